@@ -1,0 +1,252 @@
+#include "settings_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+namespace pintra {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hexadecimal digits up to the first that does not fit, as an unsigned
+// 32-bit number (saturating), then taken as signed: FFFFFFFF reads as -1.
+int32_t readHex(std::string_view s)
+{
+    uint64_t v = 0;
+    for (char c : s) {
+        const int d = hexDigit(c);
+        if (d < 0) break;
+        v = std::min<uint64_t>(v * 16 + static_cast<uint64_t>(d), 0xFFFFFFFFu);
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+// Decimal with an optional sign, saturating at the limits of 32 bits.
+int32_t readDecimal(std::string_view s)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    int64_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        v = std::min<int64_t>(v * 10 + (s[i] - '0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
+    if (negative) v = -v;
+    v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(v);
+}
+
+// Drops the first character, then any blanks, and keeps the run of
+// non-blank characters that follows.
+std::string_view dropFirst(std::string_view s)
+{
+    s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < s.size() && !isBlank(s[end])) ++end;
+    return s.substr(0, end);
+}
+
+// One line of the file and whether a line end followed it.
+struct Line {
+    std::string_view text;
+    bool ended = false;
+};
+
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
+    std::optional<Line> next()
+    {
+        if (rest_.empty()) return std::nullopt;
+        const std::size_t nl = rest_.find('\n');
+        Line line;
+        if (nl == std::string_view::npos) {
+            line.text = rest_;
+            rest_ = {};
+        } else {
+            line.text = rest_.substr(0, nl);
+            line.ended = true;
+            rest_.remove_prefix(nl + 1);
+        }
+        if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+        return line;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+struct Key {
+    const char *name;
+    std::optional<int32_t> *target;
+};
+
+// Reads key lines until the end of the file or a line beginning with '[';
+// returns that line (or nothing at the end of the file).
+template <std::size_t N>
+std::optional<Line> readKeys(LineReader &in, const std::array<Key, N> &keys)
+{
+    for (;;) {
+        std::optional<Line> line = in.next();
+        if (!line || (!line->text.empty() && line->text.front() == '[')) return line;
+        for (const Key &k : keys) {
+            if (KeyMatches(k.name, line->text)) {
+                *k.target = ParseValue(line->text);
+                break;
+            }
+        }
+    }
+}
+
+std::array<Key, 6> viewKeys(ViewSettings &v)
+{
+    return {{{"Height=", &v.Height}, {"Left=", &v.Left}, {"Top=", &v.Top},
+             {"Width=", &v.Width}, {"Ascii=", &v.Ascii}, {"Visible=", &v.Visible}}};
+}
+
+void readFiles(LineReader &in, std::vector<std::string> &files)
+{
+    for (int k = 0; k < 4; ++k) {
+        const std::optional<Line> line = in.next();
+        if (!line || line->text.empty()) return;
+        if (line->ended && line->text.size() <= MaxFileNameLength) files.emplace_back(line->text);
+    }
+}
+
+bool isSection(const std::optional<Line> &line, std::string_view name)
+{
+    return line && equalsNoCase(line->text, name);
+}
+
+} // namespace
+
+bool KeyMatches(std::string_view key, std::string_view line)
+{
+    return line.size() >= key.size() && equalsNoCase(line.substr(0, key.size()), key);
+}
+
+int32_t ParseValue(std::string_view line)
+{
+    std::string_view copy = line;
+    for (;;) {
+        if (copy.size() < 2) return 0;
+        const char dropped = copy.front();
+        copy = dropFirst(copy);
+        if (dropped == '=') break;
+    }
+    if (copy.empty()) return 0;
+    if (copy.front() == '$') return readHex(copy.substr(1));
+    if (copy.back() == 'h' || copy.back() == 'H') return readHex(copy.substr(0, copy.size() - 1));
+    if (copy.size() >= 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X'))
+        return readHex(copy.substr(2));
+    return readDecimal(copy);
+}
+
+SettingsRead ParseSettingsText(std::string_view text)
+{
+    SettingsRead s;
+    const std::array<Key, 2> mainKeys{{{"Left=", &s.MainLeft}, {"Top=", &s.MainTop}}};
+    const std::array<Key, 10> optionKeys{{{"ProgramCode=", &s.ProgramCode},
+                                          {"ProgramData=", &s.ProgramData},
+                                          {"RereadFile=", &s.RereadFile},
+                                          {"EraseBeforeProgramming=", &s.EraseBeforeProgramming},
+                                          {"VerifyAfterProgramming=", &s.VerifyAfterProgramming},
+                                          {"GoAfterProgramming=", &s.GoAfterProgramming},
+                                          {"DisableCompletion=", &s.DisableCompletion},
+                                          {"Port=", &s.Port},
+                                          {"Baud=", &s.Baud},
+                                          {"StayOnTop=", &s.StayOnTop}}};
+    LineReader in(text);
+    std::optional<Line> line = in.next();
+    while (line) {
+        // Each section header is compared only with the sections that come
+        // after the one just read.
+        if (isSection(line, "[Main]")) line = readKeys(in, mainKeys);
+        if (isSection(line, "[Code]")) line = readKeys(in, viewKeys(s.Code));
+        if (isSection(line, "[Data]")) line = readKeys(in, viewKeys(s.Data));
+        if (isSection(line, "[Options]")) line = readKeys(in, optionKeys);
+        if (isSection(line, "[Files]")) readFiles(in, s.Files);
+        line = in.next();
+    }
+    return s;
+}
+
+namespace {
+
+void appendKey(std::string &out, const char *key, int32_t value)
+{
+    out += key;
+    out += std::to_string(value);
+    out += '\n';
+}
+
+void appendView(std::string &out, const char *section, const ViewState &v)
+{
+    out += section;
+    out += '\n';
+    appendKey(out, "Height=", v.Height);
+    appendKey(out, "Left=", v.Left);
+    appendKey(out, "Top=", v.Top);
+    appendKey(out, "Width=", v.Width);
+    appendKey(out, "Ascii=", v.Ascii ? 1 : 0);
+    appendKey(out, "Visible=", v.Visible ? 1 : 0);
+    out += '\n';
+}
+
+} // namespace
+
+std::string FormatSettingsText(const SettingsState &s)
+{
+    std::string out = "[Main]\n";
+    appendKey(out, "Left=", s.MainLeft);
+    appendKey(out, "Top=", s.MainTop);
+    out += '\n';
+    appendView(out, "[Code]", s.Code);
+    appendView(out, "[Data]", s.Data);
+    out += "[Options]\n";
+    appendKey(out, "ProgramCode=", s.ProgramCode);
+    appendKey(out, "ProgramData=", s.ProgramData);
+    appendKey(out, "RereadFile=", s.RereadFile);
+    appendKey(out, "EraseBeforeProgramming=", s.EraseBeforeProgramming);
+    appendKey(out, "VerifyAfterProgramming=", s.VerifyAfterProgramming);
+    appendKey(out, "GoAfterProgramming=", s.GoAfterProgramming);
+    appendKey(out, "DisableCompletion=", s.DisableCompletion);
+    appendKey(out, "Port=", s.Port);
+    appendKey(out, "Baud=", s.Baud);
+    appendKey(out, "StayOnTop=", s.StayOnTop);
+    out += "\n[Files]\n";
+    for (const std::string &f : s.Files) {
+        // A name with a line end in it would split into two entries.
+        if (f.empty() || f.find_first_of("\r\n") != std::string::npos) continue;
+        out += f;
+        out += '\n';
+    }
+    out += '\n';
+    return out;
+}
+
+} // namespace pintra
