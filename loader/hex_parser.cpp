@@ -1,0 +1,117 @@
+#include "hex_parser.h"
+
+#include <array>
+
+namespace pintra {
+
+namespace {
+
+constexpr uint32_t Pic16CodeWords = 0x2000;
+constexpr uint32_t Pic18CodeWords = 0x8000;
+constexpr uint32_t Pic16EepromWord = 0x2100;   // byte address 0x4200
+constexpr uint32_t Pic18EepromByte = 0xF00000;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte written as two hex digits at text[pos], or -1.
+int hexByte(std::string_view text, size_t pos)
+{
+    if (pos + 1 >= text.size()) return -1;
+    const int hi = hexDigit(text[pos]), lo = hexDigit(text[pos + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+} // namespace
+
+RecordStatus HexImageReader::readLine(std::string_view line)
+{
+    if (line.empty() || line[0] != ':')
+        return RecordStatus::NotARecord;
+
+    // Byte count, address (2), type, then up to count data bytes and the checksum.
+    std::array<int, 4 + 256> bytes{};
+    size_t have = 0;
+    for (size_t pos = 1; have < bytes.size(); pos += 2) {
+        const int b = hexByte(line, pos);
+        if (b < 0) break;
+        bytes[have++] = b;
+        if (have >= 4 && have == 4 + size_t(bytes[0]) + 1) break;
+    }
+    if (have < 4)
+        return RecordStatus::ChecksumError;
+
+    const size_t count = size_t(bytes[0]);
+    const uint32_t address = uint32_t(bytes[1] << 8 | bytes[2]);
+    const int type = bytes[3];
+    const size_t dataHave = std::min(have - 4, count);
+    const int *data = bytes.data() + 4;
+    const bool complete = have == 4 + count + 1;
+
+    unsigned sum = 0;
+    for (size_t i = 0; i < have; ++i) sum += unsigned(bytes[i]);
+
+    if (type == 0) {
+        const uint32_t base = (upper_ << 16) + address;
+        for (size_t j = 0; j < dataHave;) {
+            const uint32_t b = base + uint32_t(j);
+            if (b % 2 == 0) {
+                storeWord(b / 2, data[j], j + 1 < dataHave ? data[j + 1] : -1);
+                j += 2;
+            } else {
+                storeWord(b / 2, -1, data[j]);
+                j += 1;
+            }
+        }
+    } else if (type == 4 && dataHave >= 2) {
+        upper_ = uint32_t(data[0] << 8 | data[1]);
+    }
+    return complete && sum % 256 == 0 ? RecordStatus::Good : RecordStatus::ChecksumError;
+}
+
+// Stores the bytes of word address w that the record holds (-1: not given).
+void HexImageReader::storeWord(uint32_t w, int lo, int hi)
+{
+    if (w >= Pic18EepromByte / 2 && w < (Pic18EepromByte + DataImageSize) / 2) {
+        const size_t e = size_t(w * 2 - Pic18EepromByte);
+        if (lo >= 0) data_[e] = lo;
+        if (hi >= 0) data_[e + 1] = hi;
+        return;
+    }
+    const uint32_t codeWords = mode_ == 14 ? Pic16CodeWords : Pic18CodeWords;
+    if (w < codeWords) {
+        // A byte the record leaves out keeps the entry's, or the erased value.
+        int32_t current = code_[w];
+        if (current < 0) current = mode_ == 14 ? 0x3FFF : 0xFFFF;
+        const int32_t word = (hi >= 0 ? hi : current >> 8) << 8 | (lo >= 0 ? lo : current & 0xFF);
+        code_[w] = word;
+        if (mode_ == 14 && (word & 0xC000))
+            mode_ = 18;
+        return;
+    }
+    if (mode_ == 14 && w >= Pic16EepromWord && w < Pic16EepromWord + DataImageSize) {
+        if (lo >= 0) data_[w - Pic16EepromWord] = lo;
+    }
+}
+
+bool ReadHexText(std::string_view text, CodeImageArray &code, DataImageArray &data,
+                 const std::function<bool()> &continueAfterChecksumError)
+{
+    HexImageReader reader(code, data);
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (reader.readLine(line) == RecordStatus::ChecksumError && !continueAfterChecksumError())
+            return false;
+    }
+    return true;
+}
+
+} // namespace pintra

@@ -1,0 +1,55 @@
+// Intel HEX records into the loader's memory images. Plain C++, no Qt.
+//
+// Byte address b = U * 65536 + record address (+ offset in the record), with U
+// the last extended linear address. Words are little-endian byte pairs at
+// word address w = b / 2:
+//   PIC16 mode (14): w 0..0x1FFF -> code word, w 0x2100..0x24FF -> EEPROM
+//                    byte w - 0x2100 (the low byte of the word),
+//   PIC18 mode (18): w 0..0x7FFF -> code word,
+//   both modes: byte addresses 0xF00000..0xF003FF -> EEPROM byte b - 0xF00000
+//                    (PIC18 tools put one EEPROM byte at each byte address).
+// Every file starts in mode 14; the first code word with bit 14 or 15 set
+// (impossible in a 14-bit instruction) switches to mode 18 for the words after it.
+#pragma once
+
+#include "images.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace pintra {
+
+enum class RecordStatus {
+    NotARecord,      // the line does not start with ':' (skipped)
+    Good,
+    ChecksumError,   // wrong checksum, or a record too short or with non-hex text
+};
+
+class HexImageReader {
+public:
+    HexImageReader(CodeImageArray &code, DataImageArray &data) : code_(code), data_(data) {}
+
+    // Handles one line (without its line end). A damaged record still
+    // stores the whole bytes it holds before its fault.
+    RecordStatus readLine(std::string_view line);
+
+    int mode() const { return mode_; }
+    uint32_t upperAddress() const { return upper_; }
+
+private:
+    void storeWord(uint32_t wordAddress, int lo, int hi);
+
+    CodeImageArray &code_;
+    DataImageArray &data_;
+    int mode_ = 14;
+    uint32_t upper_ = 0;
+};
+
+// Reads a whole HEX text into the (already cleared) images. For each record
+// with a checksum error, continueAfterChecksumError() decides: true keeps what
+// the record stored and goes on, false rejects the text (result false).
+bool ReadHexText(std::string_view text, CodeImageArray &code, DataImageArray &data,
+                 const std::function<bool()> &continueAfterChecksumError);
+
+} // namespace pintra
