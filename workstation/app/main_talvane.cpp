@@ -1,0 +1,3 @@
+#include "builds.h"
+
+int main(int argc, char **argv) { return ws::app::Run(argc, argv, ws::app::TalvaneBuild()); }

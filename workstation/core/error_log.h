@@ -1,0 +1,38 @@
+// The common error reporter: an entry in "Logs/error.log" under the program's
+// folder, then a box with Retry (carry on) and Cancel (end the program).
+#pragma once
+
+#include "runtime_error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace ws {
+
+void SimpleErrorHandler(int Number, const QString &Source, const QString &Screen, const QString &Description);
+inline void SimpleErrorHandler(const RuntimeError &e, const QString &Source, const QString &Screen)
+{
+    SimpleErrorHandler(e.number(), Source, Screen, e.description());
+}
+
+// Lines 2 to 8 of an entry ("Date: " … "Version: "), joined by CR LF.
+QString ErrorEntryText(int number, const QString &source, const QString &screen, const QString &description,
+                       const QDateTime &when);
+
+// "dd/mm/yyyy hh:mm:ss am/pm" on a 12-hour clock.
+QString LogDateText(const QDateTime &when);
+
+QString ErrorLogPath();
+
+// The caption of the window active at this moment ("" when none is); the
+// Screen text of window procedures.
+QString ActiveScreen();
+
+// Runs body; a run-time error (or any other exception) goes to
+// SimpleErrorHandler with this Source and, as Screen, screen() at the moment
+// of the error. Returns false when an error was reported.
+bool Trap(const QString &source, const std::function<QString()> &screen, const std::function<void()> &body);
+bool Trap(const QString &source, const std::function<void()> &body); // Screen = ActiveScreen()
+
+} // namespace ws

@@ -1,0 +1,185 @@
+#include "mdi_form.h"
+
+#include "build_info.h"
+#include "device_link.h"
+#include "error_log.h"
+#include "form_window.h"
+#include "list_bar.h"
+#include "main_form.h"
+#include "app_settings.h"
+#include "number_text.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStyle>
+#include <memory>
+
+namespace ws {
+
+namespace {
+MDIForm1 *g_frame = nullptr;
+std::unique_ptr<QLockFile> g_instanceLock;
+QString g_lockPath;
+} // namespace
+
+MDIForm1 *Frame() { return g_frame; }
+
+MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent), m_area(new QMdiArea(this))
+{
+    g_frame = this;
+    setWindowTitle(QStringLiteral("Brelton Kestrava"));
+    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    m_area->setBackground(QColor(128, 128, 128));
+    if (CurrentBuild().navigationBar) {
+        auto *split = new QSplitter(this);
+        m_listBar = new ListBar(split);
+        split->addWidget(m_listBar);
+        split->addWidget(m_area);
+        split->setStretchFactor(1, 1);
+        setCentralWidget(split);
+        ListBarTab &tab = m_listBar->addTab(QStringLiteral("Menu Items"));
+        QStyle *st = QApplication::style();
+        m_listBar->addItem(tab, QStringLiteral("Connect"), st->standardIcon(QStyle::SP_DriveNetIcon), true);
+        m_listBar->addItem(tab, QStringLiteral("Download-View Data"), st->standardIcon(QStyle::SP_ArrowDown), false);
+        m_listBar->addItem(tab, QStringLiteral("Configure Device"),
+                           st->standardIcon(QStyle::SP_FileDialogDetailedView), false);
+        m_listBar->addItem(tab, QStringLiteral("Launch"), st->standardIcon(QStyle::SP_MediaPlay), false);
+        connect(m_listBar, &ListBar::ItemClick, this, &MDIForm1::ListBar1_ItemClick);
+    } else {
+        setCentralWidget(m_area);
+    }
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenus(); });
+    resize(1000, 720);
+}
+
+MDIForm1::~MDIForm1()
+{
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+bool MDIForm1::MDIForm_Load()
+{
+    if (!AcquireInstanceLock()) {
+        MsgBox(QStringLiteral("The program is already running!"));
+        return false;
+    }
+    Trap(QStringLiteral("MDIForm_Load"), [] { return QStringLiteral("MDIForm1"); }, [] {
+        PerfFrequency = PerformanceFrequency;
+        GetAppVersion();
+        PageCount = 2048;
+        CommPortNumber = ToInteger(LeadingNumber(SavedCommPortText()));
+        TestForFileFolders();
+    });
+    return true;
+}
+
+void MDIForm1::showChild(QWidget *window)
+{
+    for (QMdiSubWindow *sub : m_area->subWindowList()) {
+        if (sub->widget() == window) {
+            sub->showNormal();
+            m_area->setActiveSubWindow(sub);
+            sub->raise();
+            updateMenus();
+            return;
+        }
+    }
+    QMdiSubWindow *sub = m_area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    window->show();
+    sub->show();
+    m_area->setActiveSubWindow(sub);
+    updateMenus();
+}
+
+void MDIForm1::updateMenus()
+{
+    QMdiSubWindow *sub = m_area->activeSubWindow();
+    auto *form = sub ? qobject_cast<FormWindow *>(sub->widget()) : nullptr;
+    if (!form)
+        return; // no active child: the bar keeps the last child's menus
+    menuBar()->clear();
+    for (QMenu *menu : form->formMenus())
+        menuBar()->addMenu(menu);
+}
+
+void MDIForm1::ListBar1_ItemClick(ListBarTab *tab, ListBarItem *item)
+{
+    if (!tab || !item || tab->Index != 1)
+        return;
+    Main *m = MainForm();
+    if (!m)
+        return;
+    const QString &name = item->DisplayName;
+    if (name == QLatin1String("Connect"))
+        m->mnuConnect_Click();
+    else if (name == QLatin1String("Download-View Data"))
+        m->mnuDownloaderase_Click();
+    else if (name == QLatin1String("Configure Device"))
+        m->mnuConfiguration_Click();
+    else if (name == QLatin1String("Launch"))
+        m->mnuLaunch_Click();
+}
+
+void SetNavItemEnabled(int item, bool on)
+{
+    if (g_frame && g_frame->ListBar1())
+        g_frame->ListBar1()->Tabs(1).Items(item).Enabled = on;
+}
+
+bool NavItemEnabled(int item)
+{
+    if (g_frame && g_frame->ListBar1())
+        return g_frame->ListBar1()->Tabs(1).Items(item).Enabled;
+    return false;
+}
+
+void RefreshNavBar()
+{
+    if (g_frame && g_frame->ListBar1())
+        g_frame->ListBar1()->Refresh();
+}
+
+void GetAppVersion()
+{
+    const BuildInfo &b = CurrentBuild();
+    AppVersion = QStringLiteral("%1.%2.%3").arg(b.major).arg(b.minor).arg(b.revision);
+}
+
+void TestForFileFolders()
+{
+    Trap(QStringLiteral("TestForFileFolders"), [] { return QStringLiteral("General"); }, [] {
+        QDir program(ProgramFolder());
+        for (const QString &name : {QStringLiteral("Data Files"), QStringLiteral("Logs")}) {
+            if (!program.exists(name) && !program.mkdir(name))
+                throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
+        }
+    });
+}
+
+void SetInstanceLockPath(const QString &path) { g_lockPath = path; }
+
+bool AcquireInstanceLock()
+{
+    if (g_instanceLock)
+        return true;
+    QString path = g_lockPath;
+    if (path.isEmpty())
+        path = QDir::temp().filePath(CurrentBuild().title.toLower() + QStringLiteral("-instance.lock"));
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    g_instanceLock = std::move(lock);
+    return true;
+}
+
+} // namespace ws

@@ -1,0 +1,58 @@
+// The multiple-document frame: its navigation bar (Talvane only), the area
+// that holds the child windows, and the start-up done when it loads.
+#pragma once
+
+#include <QMainWindow>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace ws {
+
+class ListBar;
+class ListBarTab;
+class ListBarItem;
+class FormWindow;
+
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForm1(QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    // Start-up; false when the program must end (a second instance).
+    bool MDIForm_Load();
+
+    ListBar *ListBar1() const { return m_listBar; } // nullptr in the earlier build
+    QMdiArea *area() const { return m_area; }
+
+    // Shows a window as a child of the frame, or brings it to the front.
+    void showChild(QWidget *window);
+    // The window whose menus the menu bar shows.
+    void updateMenus();
+
+public slots:
+    void ListBar1_ItemClick(ws::ListBarTab *tab, ws::ListBarItem *item);
+
+private:
+    QMdiArea *m_area;
+    ListBar *m_listBar = nullptr;
+};
+
+// The one frame (nullptr before it is made).
+MDIForm1 *Frame();
+
+// Navigation items 1 to 4 of the bar; no-ops without a bar.
+void SetNavItemEnabled(int item, bool on);
+bool NavItemEnabled(int item);
+void RefreshNavBar();
+
+// The start-up routines.
+void GetAppVersion();
+void TestForFileFolders();
+
+// The single-instance guard; tests may move its lock file.
+bool AcquireInstanceLock();
+void SetInstanceLockPath(const QString &path);
+
+} // namespace ws

@@ -1,0 +1,127 @@
+#include "number_text.h"
+
+#include "runtime_error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ws {
+
+QString NumberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
+    if (value == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    const double mag = std::fabs(value);
+    if (mag >= 1e15 || mag < 1e-15) {
+        // Scientific form for values the plain form cannot hold in 15 digits.
+        std::snprintf(buf, sizeof buf, "%.14E", value);
+        QString s = QString::fromLatin1(buf);
+        const int e = s.indexOf(QLatin1Char('E'));
+        QString mant = s.left(e);
+        QString exp = s.mid(e + 1);
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0')))
+                mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.')))
+                mant.chop(1);
+        }
+        const QChar sign = exp.at(0);
+        QString digits = exp.mid(1);
+        while (digits.size() > 2 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        return mant + QLatin1Char('E') + sign + digits;
+    }
+    // 15 significant digits in fixed notation.
+    const int intDigits = mag >= 1 ? int(std::floor(std::log10(mag))) + 1 : 0;
+    int decimals = 15 - intDigits;
+    if (mag < 1)
+        decimals = 15 - int(std::floor(std::log10(mag))) - 1;
+    if (decimals < 0)
+        decimals = 0;
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    QString s = QString::fromLatin1(buf);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+double LeadingNumber(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *p = bytes.constData();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char *start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char *digitsStart = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (p == digitsStart || (p == digitsStart + 1 && *digitsStart == '.'))
+        return 0;
+    const char *end = p;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (*q >= '0' && *q <= '9') {
+            while (*q >= '0' && *q <= '9')
+                ++q;
+            end = q;
+        }
+    }
+    const std::string number(start, end);
+    const double v = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(v) ? v : 0;
+}
+
+double RoundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (decimals <= 0)
+        return std::nearbyint(value);
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled))
+        return value;
+    return std::nearbyint(scaled) / scale;
+}
+
+template <typename T>
+static T convertChecked(double value, double lo, double hi)
+{
+    if (std::isnan(value))
+        raiseOverflow();
+    const double r = std::nearbyint(value);
+    if (r < lo || r > hi)
+        raiseOverflow();
+    return static_cast<T>(r);
+}
+
+int16_t ToInteger(double value) { return convertChecked<int16_t>(value, -32768.0, 32767.0); }
+int32_t ToLong(double value) { return convertChecked<int32_t>(value, -2147483648.0, 2147483647.0); }
+uint8_t ToByte(double value) { return convertChecked<uint8_t>(value, 0.0, 255.0); }
+
+} // namespace ws

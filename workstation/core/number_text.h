@@ -1,0 +1,26 @@
+// Numbers as the data files, datagrams and text boxes write them, and the
+// conversions that round halves to even and fail with an overflow error.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace ws {
+
+// Plain decimal text: "." as separator, no leading blank, no zero before the
+// point (.5, -.25), no trailing zeros, up to 15 significant digits.
+QString NumberText(double value);
+
+// The leading decimal number of the text (blanks before it skipped), 0 when
+// the text does not begin with one.
+double LeadingNumber(const QString &text);
+
+// Rounds to the given number of decimals, halves to even.
+double RoundHalfEven(double value, int decimals = 0);
+
+// Whole-number conversions, halves to even; Overflow (6) when out of range.
+int16_t ToInteger(double value);
+int32_t ToLong(double value);
+uint8_t ToByte(double value);
+
+} // namespace ws

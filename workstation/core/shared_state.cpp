@@ -1,0 +1,66 @@
+#include "shared_state.h"
+
+namespace ws {
+
+QString AppVersion;
+int16_t CommPortNumber = 0;
+QByteArray CommBuffer;
+bool GraphImmediately = false;
+QString GraphFileName;
+QString FirmwareVersion;
+double SerialNumber = 0;
+QString LaunchTime;
+QString SamplingFrequency;
+QString ChannelGains, ChannelOffsets, Tares;
+double AccX = 0, AccY = 0, AccZ = 0;
+double AngleX = 0, AngleY = 0;
+double AngleWordX = 0, AngleWordY = 0;
+bool DownloadEndReached = false;
+int16_t PageCount = 0;
+int32_t DownloadPage = 0;
+QDateTime LastReceiveTime;
+double DownloadSeconds = 0;
+DeviceParameterSet DeviceParameters;
+int16_t ParamIndex = 0;
+QByteArray ReadArray;
+QString SampleTime;
+bool SaveToFile = false;
+QString DataFileName;
+QString PageDataLine;
+int64_t PerfFrequency = 0;
+int64_t PerfCount = 0;
+int64_t PerfStart = 0;
+
+void ResetSharedState()
+{
+    AppVersion.clear();
+    CommPortNumber = 0;
+    CommBuffer.clear();
+    GraphImmediately = false;
+    GraphFileName.clear();
+    FirmwareVersion.clear();
+    SerialNumber = 0;
+    LaunchTime.clear();
+    SamplingFrequency.clear();
+    ChannelGains.clear();
+    ChannelOffsets.clear();
+    Tares.clear();
+    AccX = AccY = AccZ = 0;
+    AngleX = AngleY = 0;
+    AngleWordX = AngleWordY = 0;
+    DownloadEndReached = false;
+    PageCount = 0;
+    DownloadPage = 0;
+    LastReceiveTime = QDateTime();
+    DownloadSeconds = 0;
+    DeviceParameters = DeviceParameterSet{};
+    ParamIndex = 0;
+    ReadArray.clear();
+    SampleTime.clear();
+    SaveToFile = false;
+    DataFileName.clear();
+    PageDataLine.clear();
+    PerfFrequency = PerfCount = PerfStart = 0;
+}
+
+} // namespace ws

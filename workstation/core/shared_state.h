@@ -1,0 +1,46 @@
+// State shared by the workstation's windows for the whole run. Everything
+// starts zeroed; the start-up sets what it needs.
+#pragma once
+
+#include "device_parameters.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace ws {
+
+extern QString AppVersion;
+extern int16_t CommPortNumber;          // 1..16, 0 = none
+extern QByteArray CommBuffer;           // the byte being sent; after a read, the bytes received
+extern bool GraphImmediately;
+extern QString GraphFileName;
+extern QString FirmwareVersion;
+extern double SerialNumber;
+extern QString LaunchTime;
+extern QString SamplingFrequency;
+extern QString ChannelGains, ChannelOffsets, Tares;
+extern double AccX, AccY, AccZ;
+extern double AngleX, AngleY;
+extern double AngleWordX, AngleWordY;
+extern bool DownloadEndReached;
+extern int16_t PageCount;
+extern int32_t DownloadPage;
+extern QDateTime LastReceiveTime;
+extern double DownloadSeconds;
+extern DeviceParameterSet DeviceParameters;
+extern int16_t ParamIndex;
+extern QByteArray ReadArray;
+extern QString SampleTime;
+extern bool SaveToFile;
+extern QString DataFileName;
+extern QString PageDataLine;
+extern int64_t PerfFrequency;
+extern int64_t PerfCount;
+extern int64_t PerfStart;
+
+// Everything back to its zero state (tests).
+void ResetSharedState();
+
+} // namespace ws

@@ -1,0 +1,11 @@
+#include "window_openers.h"
+
+namespace ws {
+
+WindowOpeners &Openers()
+{
+    static WindowOpeners openers;
+    return openers;
+}
+
+} // namespace ws
