@@ -20,7 +20,6 @@ namespace {
 // How long one poll of the port waits before the window's messages are
 // looked at again.
 constexpr int PollSliceMs = 2;
-constexpr int ReplyTimeOutMs = 10000;
 constexpr int TimerIntervalMs = 100;
 } // namespace
 
@@ -226,7 +225,7 @@ void TDeviceForm::SendCommand(const char *command)
 int TDeviceForm::ReadChar()
 {
     const int port = state().PortIndex;
-    startTimeOut(ReplyTimeOutMs);
+    startTimeOut(ReplyTimeOut);
     int c;
     for (;;) {
         c = SioGetc(port);

@@ -40,7 +40,8 @@ public:
     // itself off, goes back to its 100 ms interval and calls action.
     void ArmStartupOneShot(int ms, std::function<void()> action);
 
-    // Serial link.
+    // Serial link. A character must come within ReplyTimeOut ms.
+    int ReplyTimeOut = 10000;
     bool OpenPort();
     void ClosePort();
     void SendCommand(const char *command);
