@@ -1,0 +1,112 @@
+// Start-up and the Load and Help commands of the main window.
+#include "main_form.h"
+
+#include "about_form.h"
+#include "code_form.h"
+#include "data_form.h"
+#include "device_ops.h"
+#include "loader_state.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace pintra {
+
+void TMainForm::print(const char *text) { loaderUi().writeStdout(QString::fromLatin1(text)); }
+
+void TMainForm::FormActivate()
+{
+    LoaderState &st = state();
+    if (!st.FirstActivation) return;
+    st.FirstActivation = 0;
+    print(BannerText);
+    ClearImages();
+    st.ProgramDir = QFileInfo(ProgramFile).absolutePath() + QLatin1Char('/');
+    ReadSettings();
+    if (!Arguments.isEmpty()) HandleCommandLine(Arguments);
+    if (!DeviceForm) return;
+    DeviceForm->ArmStartupOneShot(500, [this] {
+        ViewStayOnTopItem->setChecked(state().StayOnTop != 0);
+        setStayOnTopStyle(ViewStayOnTopItem->isChecked());
+    });
+}
+
+void TMainForm::ProgramButtonClick()
+{
+    if (OptionsRereadFileItem->isChecked()) {
+        QString name = OpenDialogFileName;
+        if (name.isEmpty()) {
+            const std::optional<QString> chosen = OpenDialogExecute();
+            if (!chosen) return;
+            name = *chosen;
+        }
+        if (!OpenHexFile(name)) return;
+    }
+    if (OptionsEraseBeforeProgrammingItem->isChecked() && !DeviceForm->EraseDevice()) return;
+    if (!DeviceForm->ProgramDevice()) return;
+    const bool verify = OptionsVerifyAfterProgrammingItem->isChecked();
+    if (verify && !DeviceForm->VerifyDevice()) return;
+    const LoaderMessage done = verify ? LoaderMessage::ProgramVerifyComplete : LoaderMessage::ProgrammingComplete;
+
+    if (state().SilentMode) {
+        Report(done); // printed
+        if (OptionsGoAfterProgrammingItem->isChecked()) DeviceForm->RunDevice();
+        return;
+    }
+    if (OptionsDisableCompletionItem->isChecked())
+        InformationBeep();
+    else
+        Report(done);
+    if (OptionsGoAfterProgrammingItem->isChecked()) DeviceForm->RunDevice();
+    if (state().ExitAfterProgramming) FileExit();
+}
+
+void TMainForm::VerifyButtonClick()
+{
+    if (!DeviceForm->VerifyDevice()) return;
+    if (OptionsDisableCompletionItem->isChecked())
+        InformationBeep();
+    else
+        Report(LoaderMessage::VerifyComplete);
+}
+
+void TMainForm::ReadButtonClick()
+{
+    setWindowTitle(LoaderTitle);
+    OpenDialogFileName.clear();
+    ClearImages();
+    DeviceForm->ReadDevice();
+    rebuildViews();
+    InformationBeep();
+}
+
+void TMainForm::EraseButtonClick()
+{
+    if (DeviceForm->EraseDevice()) InformationBeep();
+}
+
+void TMainForm::GoButtonClick()
+{
+    if (DeviceForm->RunDevice()) InformationBeep();
+}
+
+void TMainForm::LoadGetTargetInfoItemClick() { DeviceForm->ShowTargetInfo(); }
+
+void TMainForm::openHelpDocument(const char *name)
+{
+    // A missing document is not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(state().ProgramDir + QLatin1String(name)));
+}
+
+void TMainForm::HelpHelpItemClick() { openHelpDocument("pintra.htm"); }
+
+void TMainForm::HelpReadmeItemClick() { openHelpDocument("readme.txt"); }
+
+void TMainForm::HelpAboutItemClick()
+{
+    if (AboutForm) AboutForm->exec();
+}
+
+} // namespace pintra

@@ -1,0 +1,135 @@
+// The settings file "pintra.ini" in the program's folder: read at the first
+// activation, written when the main window closes (not in silent mode).
+#include "main_form.h"
+
+#include "code_form.h"
+#include "command_line.h"
+#include "data_form.h"
+#include "loader_report.h"
+#include "loader_state.h"
+#include "settings_file.h"
+
+#include <QAction>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace pintra {
+
+namespace {
+
+// Damaged values must not place a window out of all reach or make its size
+// meaningless; real screen coordinates pass unchanged.
+int place(int32_t v) { return std::clamp<int32_t>(v, -16384, 16384); }
+int extent(int32_t v) { return std::clamp<int32_t>(v, 1, 16384); }
+
+QString settingsPath() { return state().ProgramDir + QLatin1String(SettingsFileName); }
+
+void applyView(TCodeForm *view, const ViewSettings &v)
+{
+    const QRect g = view->geometry();
+    view->move(place(v.Left.value_or(view->x())), place(v.Top.value_or(view->y())));
+    view->resize(v.Width ? extent(*v.Width) : g.width(), v.Height ? extent(*v.Height) : g.height());
+    if (v.Ascii) view->setAscii(*v.Ascii != 0);
+    if (v.Visible) {
+        if (*v.Visible)
+            view->show();
+        else
+            view->close();
+    }
+}
+
+ViewState viewState(const TCodeForm *view)
+{
+    return {view->height(), view->x(), view->y(), view->width(), view->mode() == ViewMode::Ascii,
+            view->viewItem() && view->viewItem()->isChecked()};
+}
+
+std::string toStd(const QString &s) { return s.toStdString(); }
+
+} // namespace
+
+bool TMainForm::commandLineEndsRun(const QStringList &args) const
+{
+    std::vector<std::string> list;
+    for (const QString &a : args) list.push_back(toStd(a));
+    const CommandLineSummary s = SummariseCommandLine(ParseCommandLine(list));
+    return s.silent || s.info || s.help;
+}
+
+void TMainForm::applySettings(const SettingsRead &s)
+{
+    move(place(s.MainLeft.value_or(x())), place(s.MainTop.value_or(y())));
+    applyView(CodeForm, s.Code);
+    applyView(DataForm, s.Data);
+    const std::pair<const std::optional<int32_t> &, QAction *> marks[] = {
+        {s.ProgramCode, OptionsProgramCodeItem},
+        {s.ProgramData, OptionsProgramDataItem},
+        {s.RereadFile, OptionsRereadFileItem},
+        {s.EraseBeforeProgramming, OptionsEraseBeforeProgrammingItem},
+        {s.VerifyAfterProgramming, OptionsVerifyAfterProgrammingItem},
+        {s.GoAfterProgramming, OptionsGoAfterProgrammingItem},
+        {s.DisableCompletion, OptionsDisableCompletionItem},
+    };
+    for (const auto &[value, item] : marks)
+        if (value) item->setChecked(*value != 0);
+    if (s.Port) SelectCommPort(*s.Port);
+    if (s.Baud) SelectBaudRate(*s.Baud);
+    // Applied to the window by the start-up one-shot.
+    if (s.StayOnTop) state().StayOnTop = *s.StayOnTop != 0 ? 1 : 0;
+    if (!s.Files.empty()) {
+        QStringList names;
+        for (const std::string &f : s.Files) names << QString::fromStdString(f);
+        setRecentFiles(names);
+    }
+}
+
+bool TMainForm::ReadSettings()
+{
+    move(0, 0);
+    CodeForm->move(0, 100);
+    DataForm->move(0, 200);
+
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A batch run that ends by itself must not wait on a box.
+        if (!state().SilentMode && !commandLineEndsRun(Arguments))
+            loaderUi().messageBox(LoaderTitle, QString::fromLatin1(SettingsMissingText), ReportButtons::Ok,
+                                  ReportIcon::Warning);
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    applySettings(ParseSettingsText(std::string_view(text.constData(), size_t(text.size()))));
+    return true;
+}
+
+void TMainForm::WriteSettings()
+{
+    SettingsState s;
+    s.MainLeft = x();
+    s.MainTop = y();
+    s.Code = viewState(CodeForm);
+    s.Data = viewState(DataForm);
+    s.ProgramCode = OptionsProgramCodeItem->isChecked();
+    s.ProgramData = OptionsProgramDataItem->isChecked();
+    s.RereadFile = OptionsRereadFileItem->isChecked();
+    s.EraseBeforeProgramming = OptionsEraseBeforeProgrammingItem->isChecked();
+    s.VerifyAfterProgramming = OptionsVerifyAfterProgrammingItem->isChecked();
+    s.GoAfterProgramming = OptionsGoAfterProgrammingItem->isChecked();
+    s.DisableCompletion = OptionsDisableCompletionItem->isChecked();
+    s.Port = state().PortIndex;
+    s.Baud = state().BaudRate;
+    s.StayOnTop = ViewStayOnTopItem->isChecked();
+    for (const QString &name : recentFiles()) s.Files.push_back(toStd(name));
+
+    // Written whole or not at all: a failed write leaves the old file. A
+    // failure is not reported.
+    const std::string text = FormatSettingsText(s);
+    QSaveFile file(settingsPath());
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(text.data(), qint64(text.size()));
+    file.commit();
+}
+
+} // namespace pintra
