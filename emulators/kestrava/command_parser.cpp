@@ -1,0 +1,53 @@
+#include "command_parser.h"
+
+namespace kestrava {
+
+std::vector<std::uint8_t> CommandRecord::bytes() const
+{
+    std::vector<std::uint8_t> all{command};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+int argumentCount(std::uint8_t commandByte)
+{
+    switch (commandByte) {
+    case cmd::ReadByte:
+        return 1;
+    case cmd::WriteByte:
+    case cmd::ReadPage:
+        return 2;
+    case cmd::Ping:
+    case cmd::SampleAccelerometers:
+    case cmd::SampleAngles:
+    case cmd::EraseMemory:
+    case cmd::StartLogging:
+    case cmd::GetFirmwareVersion:
+    case cmd::GetSamplingFrequency:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+std::optional<CommandRecord> CommandParser::feed(std::uint8_t byte, std::int64_t timeUs)
+{
+    if (!pending_) {
+        const int count = argumentCount(byte);
+        CommandRecord record{byte, {}, {timeUs}, count >= 0};
+        if (count > 0) {
+            pending_ = std::move(record);
+            return std::nullopt;
+        }
+        return record;
+    }
+    pending_->args.push_back(byte);
+    pending_->timesUs.push_back(timeUs);
+    if (static_cast<int>(pending_->args.size()) < argumentCount(pending_->command))
+        return std::nullopt;
+    std::optional<CommandRecord> done = std::move(pending_);
+    pending_.reset();
+    return done;
+}
+
+} // namespace kestrava

@@ -1,0 +1,178 @@
+// The Kestrava logger on a pseudo-terminal. The workstation opens
+// portPath() as its serial port; the emulator answers the whole command set
+// from its own thread, logs every byte with its time, and lets tests set the
+// device's memories and samples, arm line faults and pace the line like a
+// real 19200 baud cable.
+//
+// All methods are thread-safe. Times are steady-clock microseconds
+// (Emulator::nowUs()), comparable with the test's own readings.
+#pragma once
+
+#include "command_parser.h"
+#include "device_memory.h"
+#include "device_model.h"
+#include "faults.h"
+#include "recordings.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrava {
+
+class PtyPort;
+
+struct EmulatorOptions {
+    std::string linkPath; // a symbolic link to the port made here, "" for none
+    int paceBaud = 0;     // pace the replies at this baud rate (8N1), 0 = as fast as possible
+};
+
+// One byte on the line, as the emulator saw it.
+struct ByteEvent {
+    std::int64_t timeUs = 0;
+    bool sent = false; // true: emulator to workstation; false: received
+    std::uint8_t byte = 0;
+};
+
+class Emulator {
+public:
+    // Opens the pseudo-terminal and starts serving. Throws std::system_error
+    // (or std::runtime_error for a link path that is not a link).
+    explicit Emulator(EmulatorOptions options = {});
+    ~Emulator(); // stops serving, closes the line, removes the link
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
+
+    const std::string &portPath() const; // the pty slave: what the workstation opens
+    std::string linkPath() const;        // the link made, or ""
+    void stop();                         // ends serving (also done by the destructor)
+
+    static std::int64_t nowUs();
+
+    // --- EEPROM (256 cells) ---
+    std::uint8_t eeprom(int addr) const;
+    void setEeprom(int addr, std::uint8_t value);
+    std::uint16_t eepromWord(int addr) const; // cells addr (high) and addr + 1 (low)
+    void setEepromWord(int addr, std::uint16_t value);
+    EepromImage eepromImage() const;
+    void setEepromImage(const EepromImage &image);
+
+    // --- Page memory (2048 pages of 264 bytes) ---
+    Page page(int number) const;
+    void setPage(int number, const Page &page);
+    void erasePages(); // all pages to 0xFF, without progress bytes
+    // Erases the memory, writes the recording from page 0 on, and sets the
+    // mode and channel cells (42, 43) to the recording's.
+    void loadRecording(const Recording &recording);
+
+    // --- Samples and device facts ---
+    void setAccelerometers(AccelerometerCounts counts);
+    void setAngleWords(AngleWords words);
+    void setAngles(double xDegrees, double yDegrees); // encoded as angle words
+    void setSweep(bool on);                           // slow sine sweep instead of fixed samples
+    void setFirmwareWord(std::uint16_t versionTimes1000);
+    void setSamplingWord(std::uint16_t hertzTimes10);
+
+    // --- Erase and logging ---
+    // While erasing, the device sends bytesPerPage bytes per page, for the
+    // 2048 pages, spread evenly over duration, then falls silent. Replies
+    // to commands received meanwhile wait for the erase to end.
+    // Default: 3 bytes per page over 6 s.
+    void setEraseProgress(int bytesPerPage, std::chrono::milliseconds duration);
+    bool eraseInProgress() const;
+    int eraseCount() const;        // erase commands carried out
+    int startLoggingCount() const; // 'X' commands received
+    std::int64_t lastStartLoggingUs() const; // 0 when none
+
+    // --- Faults ---
+    void injectFault(const Fault &fault);
+    void clearFaults(); // also stops babbling
+    std::size_t armedFaults() const;
+    void sendUnsolicited(const std::vector<std::uint8_t> &bytes); // goes out at once
+    void startBabbling(int bytesPerSecond = 1920);
+    void stopBabbling();
+    // Drops the line now (closes the pty master); returns once it is closed.
+    // The emulator stops serving; the port path is gone afterwards.
+    void hangUp();
+    bool isHungUp() const;
+    // Discards bytes sent by the emulator that the workstation has not read.
+    void discardUnreadReplies();
+
+    // --- Pacing ---
+    void setPacing(int baud); // 0 = off; 19200 gives about 0.52 ms per byte
+    static constexpr int kLineBaud = 19200;
+
+    // --- Log ---
+    std::vector<ByteEvent> traffic() const;
+    std::vector<std::uint8_t> receivedBytes() const;
+    std::vector<std::uint8_t> sentBytes() const;
+    std::vector<CommandRecord> commands() const; // known and unknown bytes, in order
+    std::size_t commandCount() const;
+    std::size_t pendingOutput() const; // reply bytes queued but not yet sent
+    void clearLog();
+    // Block the calling thread (no event loop) until the condition holds.
+    bool waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool waitForSent(std::size_t byteCount, std::chrono::milliseconds timeout) const;
+    bool waitForOutputDrained(std::chrono::milliseconds timeout) const;
+    // Receives one text line per command received and per chunk sent, on the
+    // emulator's thread; it must not call back into the emulator.
+    void setListener(std::function<void(const std::string &)> listener);
+
+private:
+    void run();
+    void serveOnce(std::unique_lock<std::mutex> &lock);
+    void receive(std::int64_t now);
+    void handle(const CommandRecord &record, std::int64_t now);
+    void queueAt(std::int64_t dueUs, std::uint8_t byte);
+    std::int64_t queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs);
+    void queueEraseProgress(const FaultEffect &fx, std::int64_t startUs);
+    void sendDue(std::int64_t now);
+    void generateBabble(std::int64_t now);
+    std::int64_t nextWakeUs() const;
+    void closeLine();
+    void wake();
+    std::uint8_t noise();
+    void emit(const std::string &line);
+
+    std::unique_ptr<PtyPort> pty_;
+    int wakeFds_[2] = {-1, -1};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+
+    bool stopping_ = false;
+    bool hangUpRequested_ = false;
+    bool hungUp_ = false;
+    bool writeBlocked_ = false;
+
+    DeviceModel model_;
+    CommandParser parser_;
+    FaultQueue faults_;
+    std::int64_t startUs_ = 0;
+
+    std::multimap<std::int64_t, std::uint8_t> queue_; // due time -> byte, in order
+    std::int64_t replyTailUs_ = 0;  // due time of the last reply byte queued
+    std::int64_t byteUs_ = 0;       // pacing: time of one byte on the line, 0 = off
+    std::int64_t nextSendUs_ = 0;   // pacing: earliest time of the next byte
+    int babbleRate_ = 0;
+    std::int64_t nextBabbleUs_ = 0;
+    int eraseBytesPerPage_ = 3;
+    std::chrono::milliseconds eraseDuration_{6000};
+    std::int64_t eraseEndUs_ = 0;
+    std::int64_t lastStartLoggingUs_ = 0;
+    std::uint32_t noiseState_ = 0x2545F491u;
+
+    std::vector<ByteEvent> traffic_;
+    std::vector<CommandRecord> commands_;
+    std::size_t sentCount_ = 0;
+    std::function<void(const std::string &)> listener_;
+};
+
+} // namespace kestrava

@@ -1,0 +1,72 @@
+#include "faults.h"
+
+#include <algorithm>
+
+namespace kestrava {
+
+namespace {
+
+int amountOrDefault(const Fault &fault)
+{
+    if (fault.amount > 0)
+        return fault.amount;
+    switch (fault.kind) {
+    case FaultKind::ShortReply:
+    case FaultKind::LongReply:
+        return 1;
+    case FaultKind::Garbage:
+        return 8;
+    case FaultKind::Babble:
+        return 1920;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void FaultQueue::arm(const Fault &fault)
+{
+    Fault f = fault;
+    f.amount = amountOrDefault(fault);
+    if (f.kind == FaultKind::Babble || f.kind == FaultKind::HangUp || f.times < 1)
+        f.times = 1;
+    armed_.push_back(f);
+}
+
+FaultEffect FaultQueue::take(std::uint8_t command)
+{
+    FaultEffect effect;
+    for (Fault &f : armed_) {
+        if (f.onlyCommand != 0 && f.onlyCommand != command)
+            continue;
+        switch (f.kind) {
+        case FaultKind::ShortReply:
+            effect.cutBytes += f.amount;
+            break;
+        case FaultKind::LongReply:
+            effect.extraBytes += f.amount;
+            break;
+        case FaultKind::Silence:
+            effect.silence = true;
+            break;
+        case FaultKind::Delay:
+            effect.delayMs += f.amount;
+            break;
+        case FaultKind::Garbage:
+            effect.garbageBytes += f.amount;
+            break;
+        case FaultKind::Babble:
+            effect.babbleRate = std::max(effect.babbleRate, f.amount);
+            break;
+        case FaultKind::HangUp:
+            effect.hangUp = true;
+            break;
+        }
+        --f.times;
+    }
+    std::erase_if(armed_, [](const Fault &f) { return f.times <= 0; });
+    return effect;
+}
+
+} // namespace kestrava

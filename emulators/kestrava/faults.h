@@ -1,0 +1,60 @@
+// Line faults a test can arm on the emulator: each applies to the next
+// command (or the next N commands), optionally only to one command byte.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kestrava {
+
+enum class FaultKind {
+    ShortReply, // the reply loses its last `amount` bytes (default 1)
+    LongReply,  // the reply gets `amount` extra bytes after it (default 1)
+    Silence,    // no reply at all (the command still takes effect)
+    Delay,      // the reply goes out `amount` ms late
+    Garbage,    // `amount` bytes nobody asked for go out before the reply (default 8)
+    Babble,     // from this command on, a continuous stream of `amount` bytes/s
+                // (default 1920, the full line at 19200 baud) in place of
+                // replies, until the emulator's stopBabbling(); `times` is ignored
+    HangUp,     // the line drops when the command arrives: the emulator closes
+                // the pty master; `times` is ignored
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::Silence;
+    int times = 1;                // how many commands it applies to
+    int amount = 0;               // bytes, ms or bytes/s by kind; 0 = the kind's default
+    std::uint8_t onlyCommand = 0; // 0 = any command; else only this command byte
+};
+
+// What the armed faults do to the reply of one command, merged.
+struct FaultEffect {
+    bool silence = false;
+    int cutBytes = 0;
+    int extraBytes = 0;
+    int delayMs = 0;
+    int garbageBytes = 0;
+    int babbleRate = 0; // bytes per second, 0 = no babbling
+    bool hangUp = false;
+
+    bool any() const
+    {
+        return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp;
+    }
+};
+
+// The armed faults, counted down command by command.
+class FaultQueue {
+public:
+    void arm(const Fault &fault);
+    void clear() { armed_.clear(); }
+    // Faults still armed (not yet used up).
+    std::size_t armedCount() const { return armed_.size(); }
+    // Takes the effect on one command and counts the matching faults down.
+    FaultEffect take(std::uint8_t command);
+
+private:
+    std::vector<Fault> armed_;
+};
+
+} // namespace kestrava

@@ -1,0 +1,46 @@
+// A pseudo-terminal that stands in for the logger's serial port: the
+// workstation opens the slave path as its COM port, the emulator talks on the
+// master. The port keeps a slave descriptor of its own open, so the master
+// never sees a hang-up when the workstation closes and reopens the port
+// between exchanges (the workstation opens the port for every exchange).
+#pragma once
+
+#include <string>
+
+namespace kestrava {
+
+class PtyPort {
+public:
+    // Opens the pair; the slave is in raw mode (no byte translated, no echo).
+    // Throws std::system_error when the system refuses.
+    PtyPort();
+    ~PtyPort();
+    PtyPort(const PtyPort &) = delete;
+    PtyPort &operator=(const PtyPort &) = delete;
+
+    int masterFd() const { return master_; }
+    const std::string &slavePath() const { return slavePath_; }
+    bool isOpen() const { return master_ >= 0; }
+
+    // Drops the line: closes the master (and the slave descriptor held here),
+    // so whoever holds the slave sees a hang-up.
+    void close();
+
+    // Discards whatever waits unread on the slave side.
+    void discardSlaveInput();
+
+    // Makes a symbolic link at path pointing to the slave; replaces an older
+    // link there but never another kind of file (throws then). The link is
+    // removed by removeLink() or the destructor, if it still points here.
+    void makeLink(const std::string &path);
+    void removeLink();
+    const std::string &linkPath() const { return link_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+    std::string link_;
+};
+
+} // namespace kestrava

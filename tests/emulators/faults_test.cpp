@@ -1,0 +1,177 @@
+// Line faults armed from a test: reply too short or too long, silence,
+// delay, garbage, babbling, hang-up; one-shot, for N commands, or only for
+// one command byte.
+#include "emulator.h"
+#include "pty_client.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kestrava;
+using namespace emutest;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const Bytes kAngles{0x12, 0x34, 0x0F, 0xF0};
+
+struct FaultCase {
+    const char *name;
+    Fault fault;
+    std::size_t replyLength; // what the first 'A' gets
+};
+
+const FaultCase kLengthCases[] = {
+    {"ShortByOne", {FaultKind::ShortReply}, 3},
+    {"ShortByThree", {FaultKind::ShortReply, 1, 3}, 1},
+    {"ShortByMoreThanTheReply", {FaultKind::ShortReply, 1, 10}, 0},
+    {"LongByOne", {FaultKind::LongReply}, 5},
+    {"LongByFour", {FaultKind::LongReply, 1, 4}, 8},
+    {"Silence", {FaultKind::Silence}, 0},
+};
+
+class ReplyLengthFault : public ::testing::TestWithParam<FaultCase> {};
+
+// The faulty reply keeps the true bytes it has; the next command is
+// answered normally again.
+TEST_P(ReplyLengthFault, ChangesOnlyTheNextReply)
+{
+    Emulator emu;
+    emu.setAngleWords({0x1234, 0x0FF0});
+    emu.injectFault(GetParam().fault);
+    PtyClient client(emu.portPath());
+
+    client.write({'A'});
+    ASSERT_TRUE(emu.waitForCommands(1, 10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    const Bytes first = emu.sentBytes();
+    ASSERT_EQ(first.size(), GetParam().replyLength);
+    const std::size_t common = std::min(first.size(), kAngles.size());
+    EXPECT_EQ(Bytes(first.begin(), first.begin() + common), Bytes(kAngles.begin(), kAngles.begin() + common));
+    EXPECT_EQ(client.readExactly(first.size()), first);
+
+    client.write({'A'});
+    EXPECT_EQ(client.readExactly(4), kAngles);
+    EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplyLengthFault, ::testing::ValuesIn(kLengthCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Faults, LastForTheNextNCommands)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::Silence, 2});
+    PtyClient client(emu.portPath());
+    for (int i = 0; i < 3; ++i)
+        client.write({'f'});
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    EXPECT_EQ(emu.sentBytes(), Bytes{0x66}) << "only the third ping answered";
+}
+
+TEST(Faults, CanBeLimitedToOneCommand)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::ShortReply, 1, 1, 'd'});
+    PtyClient client(emu.portPath());
+    client.write({'f'});
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    client.sendCommand({'d', 0, 1}, 12ms);
+    EXPECT_EQ(client.readExactly(kPageSize, 2s).size(), static_cast<std::size_t>(kPageSize - 1));
+    client.sendCommand({'d', 0, 1}, 12ms);
+    EXPECT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
+}
+
+TEST(Faults, DelayHoldsTheReplyBack)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::Delay, 1, 150});
+    PtyClient client(emu.portPath());
+    client.write({'f'});
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    const auto events = emu.traffic();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_GE(events[1].timeUs - events[0].timeUs, 150000);
+}
+
+TEST(Faults, GarbageComesBeforeTheReplyAndEvenWithoutOne)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::Garbage, 2, 5});
+    PtyClient client(emu.portPath());
+    client.write({'f'});
+    const Bytes first = client.readExactly(6);
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first.back(), 0x66);
+
+    client.sendCommand({'p', 200, 1}, 12ms); // a write asks for nothing
+    EXPECT_EQ(client.readExactly(5).size(), 5u);
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    EXPECT_EQ(emu.sentBytes().size(), 11u);
+    EXPECT_EQ(emu.eeprom(200), 1);
+}
+
+TEST(Faults, UnsolicitedBytesGoOutAtOnce)
+{
+    Emulator emu;
+    PtyClient client(emu.portPath());
+    emu.sendUnsolicited({1, 2, 3});
+    EXPECT_EQ(client.readExactly(3), (Bytes{1, 2, 3}));
+}
+
+TEST(Faults, BabblingStreamsUntilStopped)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::Babble, 1, 5000, 'f'});
+    PtyClient client(emu.portPath());
+    client.write({'a'});
+    EXPECT_EQ(client.readExactly(6).size(), 6u);
+    client.write({'f'});
+    EXPECT_EQ(client.readExactly(500).size(), 500u) << "a stream nobody asked for";
+
+    emu.stopBabbling();
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    const std::size_t before = emu.sentBytes().size();
+    client.write({'f'});
+    ASSERT_TRUE(emu.waitForSent(before + 1, 10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    const Bytes sent = emu.sentBytes();
+    EXPECT_EQ(sent.size(), before + 1) << "quiet again after the stop";
+    EXPECT_EQ(sent.back(), 0x66);
+}
+
+TEST(Faults, BabblingStartedDirectlyNeedsNoCommand)
+{
+    Emulator emu;
+    PtyClient client(emu.portPath());
+    emu.startBabbling();
+    EXPECT_EQ(client.readExactly(200).size(), 200u);
+    EXPECT_TRUE(emu.commands().empty());
+}
+
+TEST(Faults, HangUpOnACommandDropsTheLine)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::HangUp, 1, 0, 'd'});
+    PtyClient client(emu.portPath());
+    client.write({'f'});
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    client.sendCommand({'d', 0, 1}, 12ms);
+    EXPECT_TRUE(client.waitForHangUp());
+    EXPECT_TRUE(emu.isHungUp());
+    struct stat st{};
+    EXPECT_NE(::stat(emu.portPath().c_str(), &st), 0) << "the port is gone";
+    EXPECT_EQ(emu.sentBytes(), Bytes{0x66}) << "no page went out";
+}
+
+TEST(Faults, HangUpNowIsSeenByAnOpenClient)
+{
+    Emulator emu;
+    PtyClient client(emu.portPath());
+    emu.hangUp();
+    EXPECT_TRUE(emu.isHungUp());
+    EXPECT_TRUE(client.waitForHangUp());
+}
+
+} // namespace
