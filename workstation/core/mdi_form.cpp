@@ -61,6 +61,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent), m_area(new QMdiArea(t
 
 MDIForm1::~MDIForm1()
 {
+    m_area->disconnect(this);
     if (g_frame == this)
         g_frame = nullptr;
 }
@@ -166,6 +167,8 @@ void TestForFileFolders()
 }
 
 void SetInstanceLockPath(const QString &path) { g_lockPath = path; }
+
+void ReleaseInstanceLock() { g_instanceLock.reset(); }
 
 bool AcquireInstanceLock()
 {

@@ -53,6 +53,7 @@ void TestForFileFolders();
 
 // The single-instance guard; tests may move its lock file.
 bool AcquireInstanceLock();
+void ReleaseInstanceLock();
 void SetInstanceLockPath(const QString &path);
 
 } // namespace ws

@@ -1,0 +1,34 @@
+// Base fixture of the workstation tests: a fresh program folder, the scripted
+// UI, zeroed shared state, and (on request) the frame with its main window.
+#pragma once
+
+#include "fake_ui.h"
+#include "mdi_form.h"
+#include "main_form.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace testsupport {
+
+class WorkstationTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Picks a build (Talvane unless told otherwise) and runs the start-up:
+    // frame, MDIForm_Load, main window shown in the frame.
+    void startShell(bool talvorn = false);
+
+    QString programDir() const { return m_dir.path(); }
+
+    FakeUi ui;
+    std::unique_ptr<ws::MDIForm1> frame;
+    ws::Main *main = nullptr;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport

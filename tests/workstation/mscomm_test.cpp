@@ -1,0 +1,122 @@
+#include "device_link.h"
+#include "mscomm.h"
+#include "pty_pair.h"
+#include "runtime_error.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace ws;
+using testsupport::PtyPair;
+using testsupport::waitUntil;
+
+namespace {
+int errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const RuntimeError &e) {
+        return e.number();
+    }
+    return 0;
+}
+} // namespace
+
+TEST(MSCommPaths, PortNumberMapsToEnvironmentOrTtyS)
+{
+    qputenv("COM7", QByteArray("/tmp/some-pty"));
+    EXPECT_EQ(MSComm::DevicePath(7), QStringLiteral("/tmp/some-pty"));
+    qunsetenv("COM12");
+    EXPECT_EQ(MSComm::DevicePath(12), QStringLiteral("/dev/ttyS11"));
+    EXPECT_EQ(MSComm::DevicePath(1).isEmpty(), false);
+}
+
+TEST(MSComm, ErrorsOfTheControl)
+{
+    qputenv("COM5", QByteArray("/nonexistent/port"));
+    MSComm comm;
+    EXPECT_EQ(errorOf([&] { comm.setCommPort(0); }), 8002);
+    comm.setCommPort(5);
+    EXPECT_EQ(errorOf([&] { comm.setPortOpen(true); }), 8002);
+    EXPECT_EQ(errorOf([&] { comm.Output("f"); }), 8018);
+    EXPECT_EQ(errorOf([&] { comm.Input(); }), 8018);
+    EXPECT_NO_THROW(comm.setPortOpen(false));
+}
+
+TEST(MSComm, SecondOpenOfABusyPortFails)
+{
+    PtyPair pty;
+    qputenv("COM2", pty.slavePath().toLocal8Bit());
+    MSComm first, second;
+    first.setCommPort(2);
+    second.setCommPort(2);
+    first.setPortOpen(true);
+    EXPECT_EQ(errorOf([&] { first.setPortOpen(true); }), 8005);
+    EXPECT_EQ(errorOf([&] { first.setCommPort(3); }), 8005);
+    EXPECT_EQ(errorOf([&] { second.setPortOpen(true); }), 8005);
+    first.setPortOpen(false);
+    EXPECT_NO_THROW(second.setPortOpen(true));
+}
+
+TEST(MSComm, ReadAfterABlockingDelaySeesEveryByte)
+{
+    PtyPair pty;
+    qputenv("COM1", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    comm.Output(QByteArray("f"));
+    EXPECT_EQ(pty.read(1), QByteArray("f"));
+    pty.write(QByteArray("\x66\x01\x02", 3));
+    Delay(100); // no events are processed here
+    EXPECT_EQ(comm.Input(), QByteArray("\x66\x01\x02", 3));
+    EXPECT_TRUE(comm.Input().isEmpty());
+}
+
+TEST(MSComm, ReceiveEventFiresAtTheThreshold)
+{
+    PtyPair pty;
+    qputenv("COM1", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    comm.setRThreshold(4);
+    QList<QByteArray> got;
+    QList<int> kinds;
+    QObject::connect(&comm, &MSComm::OnComm, [&] {
+        kinds << comm.CommEvent();
+        got << comm.Input();
+    });
+    pty.write(QByteArray("\x01\x02\x03", 3));
+    testsupport::pumpFor(150);
+    EXPECT_TRUE(got.isEmpty());
+    pty.write(QByteArray("\x04", 1));
+    ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }));
+    EXPECT_EQ(got.first(), QByteArray("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(kinds.first(), MSComm::comEvReceive);
+
+    // Threshold 0: no events at all.
+    comm.setRThreshold(0);
+    pty.write(QByteArray(10, 'x'));
+    testsupport::pumpFor(150);
+    EXPECT_EQ(got.size(), 1);
+    EXPECT_EQ(comm.Input().size(), 10);
+}
+
+TEST(MSComm, EventNeverRunsInsideAProcedure)
+{
+    PtyPair pty;
+    qputenv("COM1", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    comm.setRThreshold(1);
+    int events = 0;
+    QObject::connect(&comm, &MSComm::OnComm, [&] { ++events; comm.Input(); });
+    pty.write("ab");
+    Delay(50);
+    // Reading pulls the bytes in but must not raise the event from here.
+    EXPECT_EQ(comm.InBufferCount(), 2);
+    EXPECT_EQ(events, 0);
+    ASSERT_TRUE(waitUntil([&] { return events == 1; }));
+}

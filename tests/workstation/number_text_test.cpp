@@ -1,0 +1,59 @@
+#include "number_text.h"
+#include "runtime_error.h"
+
+#include <gtest/gtest.h>
+
+using namespace ws;
+
+TEST(NumberText, WritesThePlainDecimalForm)
+{
+    const struct { double v; const char *text; } cases[] = {
+        {0, "0"}, {0.5, ".5"}, {-0.25, "-.25"}, {12.3, "12.3"}, {-0.5, "-.5"}, {180, "180"},
+        {-90, "-90"}, {1234.5, "1234.5"}, {0.1 + 0.2, ".3"}, {1.0 / 3.0, ".333333333333333"},
+        {65535, "65535"}, {123456789012345.0, "123456789012345"}, {1e20, "1E+20"}, {-0.0, "0"},
+        {0.01, ".01"}, {2.0 / 3.0 * 100, "66.6666666666667"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NumberText(c.v).toStdString(), c.text) << c.v;
+}
+
+TEST(NumberText, LeadingNumberIsLenient)
+{
+    const struct { const char *text; double v; } cases[] = {
+        {"12.5", 12.5}, {"  7", 7}, {"3abc", 3}, {"abc", 0}, {"", 0}, {"-.25", -0.25}, {".5", 0.5},
+        {"1e3", 1000}, {"1e", 1}, {"-", 0}, {".", 0}, {"+4", 4}, {"12,5", 12}, {"70000", 70000},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.v) << c.text;
+}
+
+TEST(NumberText, RoundsHalvesToEven)
+{
+    EXPECT_EQ(RoundHalfEven(2.5), 2);
+    EXPECT_EQ(RoundHalfEven(3.5), 4);
+    EXPECT_EQ(RoundHalfEven(-2.5), -2);
+    EXPECT_DOUBLE_EQ(RoundHalfEven(0.125, 2), 0.12);
+    EXPECT_DOUBLE_EQ(RoundHalfEven(0.375, 2), 0.38);
+    EXPECT_DOUBLE_EQ(RoundHalfEven(12.34, 1), 12.3);
+}
+
+TEST(NumberText, ConversionsRoundAndOverflow)
+{
+    EXPECT_EQ(ToInteger(2.5), 2);
+    EXPECT_EQ(ToInteger(-32768), -32768);
+    EXPECT_EQ(ToInteger(32767.4), 32767);
+    EXPECT_EQ(ToByte(255.4), 255);
+    EXPECT_EQ(ToByte(0.5), 0);
+    EXPECT_EQ(ToLong(65535.5), 65536);
+    for (double bad : {32767.5, -32769.0, 1e300})
+        EXPECT_THROW(ToInteger(bad), RuntimeError) << bad;
+    for (double bad : {-1.0, 255.5, 256.0})
+        EXPECT_THROW(ToByte(bad), RuntimeError) << bad;
+    try {
+        ToByte(300);
+        FAIL();
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.number(), 6);
+        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+    }
+}
