@@ -1,0 +1,86 @@
+#include "shell_fixture.h"
+
+#include "images.h"
+#include "loader_state.h"
+#include "main_form.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace shelltest {
+
+pintra::ReportAnswer FakeUi::messageBox(const QString &title, const QString &text, pintra::ReportButtons buttons,
+                                        pintra::ReportIcon icon)
+{
+    boxes.push_back({title, text, buttons, icon});
+    if (answers.empty()) return pintra::ReportAnswer::Ok;
+    const pintra::ReportAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QStringList FakeUi::boxTexts() const
+{
+    QStringList texts;
+    for (const Box &b : boxes) texts << b.text;
+    return texts;
+}
+
+QString hexRecord(int address, int type, const std::vector<int> &bytes)
+{
+    int sum = int(bytes.size()) + (address >> 8) + (address & 0xFF) + type;
+    QString line = QStringLiteral(":%1%2%3")
+                       .arg(bytes.size(), 2, 16, QLatin1Char('0'))
+                       .arg(address & 0xFFFF, 4, 16, QLatin1Char('0'))
+                       .arg(type, 2, 16, QLatin1Char('0'));
+    for (int b : bytes) {
+        line += QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0'));
+        sum += b & 0xFF;
+    }
+    line += QStringLiteral("%1").arg((0x100 - (sum & 0xFF)) & 0xFF, 2, 16, QLatin1Char('0'));
+    return line.toUpper() + QLatin1Char('\n');
+}
+
+QString hexFile(const std::map<int, int> &words, const std::map<int, int> &dataBytes)
+{
+    QString text = hexRecord(0, 4, {0, 0});
+    for (auto [w, value] : words) text += hexRecord(w * 2, 0, {value & 0xFF, value >> 8});
+    for (auto [i, value] : dataBytes) text += hexRecord((0x2100 + i) * 2, 0, {value & 0xFF, 0});
+    return text + hexRecord(0, 1, {});
+}
+
+void ShellTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    pintra::resetState();
+    pintra::state().ProgramDir = dir.path() + QLatin1Char('/');
+    pintra::ClearImages();
+    pintra::setLoaderUi(&ui);
+    pintra::CreateLoaderForms();
+    pintra::MainForm->ProgramFile = dir.filePath(QStringLiteral("pintra"));
+    pintra::MainForm->Arguments.clear();
+}
+
+void ShellTest::TearDown()
+{
+    pintra::DestroyLoaderForms();
+    pintra::setLoaderUi(nullptr);
+}
+
+QString ShellTest::writeFile(const QString &name, const QString &text) const
+{
+    const QString p = path(name);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toLatin1());
+    return p;
+}
+
+QString ShellTest::readFile(const QString &name) const
+{
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+} // namespace shelltest

@@ -1,0 +1,60 @@
+// Shared by the shell's window tests: a scripted user interface in place of
+// message boxes, standard output and beeps; a per-test program folder; HEX
+// files made on the spot; the six forms of the loader.
+#pragma once
+
+#include "loader_report.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+#include <vector>
+
+namespace shelltest {
+
+struct Box {
+    QString title, text;
+    pintra::ReportButtons buttons;
+    pintra::ReportIcon icon;
+};
+
+class FakeUi : public pintra::LoaderUi {
+public:
+    pintra::ReportAnswer messageBox(const QString &title, const QString &text, pintra::ReportButtons buttons,
+                                    pintra::ReportIcon icon) override;
+    void writeStdout(const QString &text) override { out += text; }
+    void beep(pintra::BeepKind kind) override { beeps.push_back(kind); }
+
+    QStringList boxTexts() const;
+
+    std::vector<Box> boxes;
+    QString out;
+    std::vector<pintra::BeepKind> beeps;
+    std::deque<pintra::ReportAnswer> answers; // default Ok when empty
+};
+
+// Intel HEX text: PIC16 program words by word address, data EEPROM bytes
+// by index (word 0x2100 + i), an end record.
+QString hexFile(const std::map<int, int> &words, const std::map<int, int> &dataBytes = {});
+// One record line with its checksum.
+QString hexRecord(int address, int type, const std::vector<int> &bytes);
+
+// Every case: its own program folder (ProgramDir), the fake interface, the
+// loader's state at its defaults, the six forms.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString writeFile(const QString &name, const QString &text) const;
+    QString readFile(const QString &name) const;
+
+    QTemporaryDir dir;
+    FakeUi ui;
+};
+
+} // namespace shelltest
