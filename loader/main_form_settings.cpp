@@ -120,7 +120,10 @@ void TMainForm::WriteSettings()
     s.DisableCompletion = OptionsDisableCompletionItem->isChecked();
     s.Port = state().PortIndex;
     s.Baud = state().BaudRate;
-    s.StayOnTop = ViewStayOnTopItem->isChecked();
+    // The state, not the mark: the mark takes the value read only when the
+    // start-up one-shot fires, and a run that ends before that (/?) must not
+    // lose the setting.
+    s.StayOnTop = state().StayOnTop != 0;
     for (const QString &name : recentFiles()) s.Files.push_back(toStd(name));
 
     // Written whole or not at all: a failed write leaves the old file. A

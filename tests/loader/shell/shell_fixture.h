@@ -11,7 +11,11 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <vector>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace shelltest {
 
