@@ -69,11 +69,14 @@ int main(int argc, char **argv)
 
     try {
         kestrava::Emulator emulator(options);
-        if (log)
-            emulator.setListener([](const std::string &line) {
-                std::printf("%lld %s\n", static_cast<long long>(kestrava::Emulator::nowUs() / 1000), line.c_str());
+        if (log) {
+            const std::int64_t startUs = kestrava::Emulator::nowUs();
+            emulator.setListener([startUs](const std::string &line) {
+                const double ms = (kestrava::Emulator::nowUs() - startUs) / 1000.0;
+                std::printf("%10.3f ms  %s\n", ms, line.c_str());
                 std::fflush(stdout);
             });
+        }
         if (linearPages >= 0)
             emulator.loadRecording(kestrava::makeLinearRecording(3, linearPages, {100, 400, 900}));
         else if (binPages >= 0)
