@@ -1,0 +1,114 @@
+#include "data_file.h"
+
+#include "build_info.h"
+#include "data_file_format.h"
+#include "error_log.h"
+#include "runtime_error.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ws {
+
+namespace {
+
+constexpr int PathNotFound = 76;
+constexpr int PathFileAccess = 75;
+constexpr int DiskFull = 61;
+
+[[noreturn]] void raiseOpenFailure(const QString &path)
+{
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw RuntimeError(PathNotFound, QStringLiteral("Path not found"));
+    throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
+}
+
+void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
+{
+    if (path.isEmpty())
+        throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
+    QFile file(path);
+    if (!file.open(mode))
+        raiseOpenFailure(path);
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toLatin1();
+        bytes += DataFileLineEnd;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError)
+        throw RuntimeError(DiskFull, QStringLiteral("Disk full"));
+}
+
+DataFileHeader currentHeader()
+{
+    return {AppVersion, FirmwareVersion, SerialNumber, LaunchTime, SamplingFrequency,
+            ChannelGains, ChannelOffsets, Tares};
+}
+
+void appendRecord(const QString &source, const QString &line)
+{
+    Trap(source, [] { return QStringLiteral("General"); }, [&] { AppendTextLine(DataFileName, line); });
+}
+
+} // namespace
+
+void WriteTextLines(const QString &path, const QStringList &lines)
+{
+    writeLines(path, lines, QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+void AppendTextLine(const QString &path, const QString &line)
+{
+    writeLines(path, {line}, QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind)
+{
+    FileDialogRequest request;
+    request.filter = QStringLiteral("All Files (*.*);;Text Files(*.txt);;QDF Files (*.qdf)");
+    request.filterIndex = 3;
+    request.initialDir = QDir(ProgramFolder()).filePath(QStringLiteral("Data Files"));
+    request.fileName = CommonDialog1.FileName;
+    request.overwritePrompt = true;
+    const std::optional<QString> chosen = ui().saveFileName(request);
+    if (!chosen || chosen->isEmpty())
+        return;
+    CommonDialog1.FileName = *chosen;
+    DataFileName = *chosen;
+
+    QStringList lines = HeaderLines(currentHeader(), kind);
+    lines += ColumnLines(kind, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
+    try {
+        WriteTextLines(DataFileName, lines);
+    } catch (const RuntimeError &e) {
+        // A file that holds no header is no data file: nothing may be
+        // appended to it, so the path is dropped and the user told why.
+        const QString path = DataFileName;
+        DataFileName.clear();
+        MsgBox(QStringLiteral("The data file could not be written (%1):\n%2")
+                   .arg(e.description(), QDir::toNativeSeparators(path)),
+               Icon::Exclamation);
+    }
+}
+
+void WriteDownloadPagesToFile(int32_t page)
+{
+    appendRecord(QStringLiteral("WriteDownloadPagesToFile"), PageRecordLine(page, PageDataLine));
+}
+
+void WriteAccelerometersToFile(const QString &time)
+{
+    appendRecord(QStringLiteral("WriteAccelerometersToFile"), AccelerometersRecordLine(time, AccX, AccY, AccZ));
+}
+
+void WriteAnglesToFile(const QString &time)
+{
+    appendRecord(QStringLiteral("WriteAnglesToFile"), AnglesRecordLine(time, AngleX, AngleY));
+}
+
+} // namespace ws

@@ -1,0 +1,37 @@
+// The data-file writer: the Save As dialog and header of a new data file, and
+// the three appenders that add one record line each (open, write, close).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace ws {
+
+// What a window's file dialog remembers: the name chosen at its last save,
+// offered again next time (empty when nothing was chosen).
+struct CommonDialog {
+    QString FileName;
+};
+
+// Asks for a file name (Save As, start folder "Data Files", QDF filter
+// preselected, overwrite prompt) and writes the header block and the column
+// lines of the kind ("Download Pages", "Angles", "Accelerometers") from the
+// shared header values. Cancel changes nothing and says nothing. When the file
+// cannot be written after a name was chosen, a message says so and
+// DataFileName is left empty; the dialog keeps the chosen name.
+void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind);
+
+// Each appends one line to DataFileName; a failure goes to the error log
+// (Source the procedure's name, Screen "General") and the record is lost.
+void WriteDownloadPagesToFile(int32_t page);      // page, PageDataLine
+void WriteAccelerometersToFile(const QString &time); // time, AccX, AccY, AccZ
+void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
+
+// File helpers shared with the other writers of text files. Lines are
+// written as Latin-1, each followed by CR LF. Failures raise a RuntimeError:
+// 76 "Path not found", 75 "Path/File access error", 61 "Disk full".
+void WriteTextLines(const QString &path, const QStringList &lines); // creates or empties the file
+void AppendTextLine(const QString &path, const QString &line);     // creates the file when missing
+
+} // namespace ws
