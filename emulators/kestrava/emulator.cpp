@@ -231,13 +231,22 @@ void Emulator::sendDue(std::int64_t now)
 {
     if (writeBlocked_ || hungUp_ || queue_.empty())
         return;
+    // Paced, a byte reaches the workstation one byte time after the line
+    // is free to start it, as from a UART; a late wake-up of this thread
+    // delivers what the line would have delivered meanwhile in one go, so
+    // the schedule never runs ahead of the line nor falls behind it.
     std::vector<std::uint8_t> chunk;
-    if (byteUs_ > 0) {
-        if (queue_.begin()->first <= now && nextSendUs_ <= now)
-            chunk.push_back(queue_.begin()->second);
-    } else {
-        for (auto it = queue_.begin(); it != queue_.end() && it->first <= now; ++it)
-            chunk.push_back(it->second);
+    std::vector<std::int64_t> deliveredAt;
+    std::int64_t lineFree = lineFreeUs_;
+    for (auto it = queue_.begin(); it != queue_.end() && it->first <= now; ++it) {
+        if (byteUs_ > 0) {
+            const std::int64_t arrives = std::max(it->first, lineFree) + byteUs_;
+            if (arrives > now)
+                break;
+            lineFree = arrives;
+            deliveredAt.push_back(arrives);
+        }
+        chunk.push_back(it->second);
     }
     if (chunk.empty())
         return;
@@ -263,8 +272,8 @@ void Emulator::sendDue(std::int64_t now)
     sentCount_ += static_cast<std::size_t>(n);
     if (static_cast<std::size_t>(n) < chunk.size())
         writeBlocked_ = true;
-    if (byteUs_ > 0)
-        nextSendUs_ = sentAt + byteUs_;
+    if (byteUs_ > 0 && n > 0)
+        lineFreeUs_ = deliveredAt[static_cast<std::size_t>(n) - 1];
     emit(text);
     changed_.notify_all();
 }
@@ -286,7 +295,7 @@ std::int64_t Emulator::nextWakeUs() const
 {
     std::int64_t wakeAt = INT64_MAX;
     if (!writeBlocked_ && !queue_.empty())
-        wakeAt = std::max(queue_.begin()->first, byteUs_ > 0 ? nextSendUs_ : INT64_MIN);
+        wakeAt = byteUs_ > 0 ? std::max(queue_.begin()->first, lineFreeUs_) + byteUs_ : queue_.begin()->first;
     if (babbleRate_ > 0 && queue_.size() < kBabbleQueueLimit)
         wakeAt = std::min(wakeAt, nextBabbleUs_);
     return wakeAt;

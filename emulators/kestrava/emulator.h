@@ -106,7 +106,10 @@ public:
     void discardUnreadReplies();
 
     // --- Pacing ---
-    void setPacing(int baud); // 0 = off; 19200 gives about 0.52 ms per byte
+    // 0 = off. Paced, every byte reaches the workstation no sooner than a
+    // line at that baud rate (8N1, ten bit times a byte) would deliver it:
+    // at 19200 baud 0.52 ms a byte, a 264-byte page in about 138 ms.
+    void setPacing(int baud);
     static constexpr int kLineBaud = 19200;
 
     // --- Log ---
@@ -160,7 +163,7 @@ private:
     std::multimap<std::int64_t, std::uint8_t> queue_; // due time -> byte, in order
     std::int64_t replyTailUs_ = 0;  // due time of the last reply byte queued
     std::int64_t byteUs_ = 0;       // pacing: time of one byte on the line, 0 = off
-    std::int64_t nextSendUs_ = 0;   // pacing: earliest time of the next byte
+    std::int64_t lineFreeUs_ = 0;   // pacing: when the line has delivered the last byte
     int babbleRate_ = 0;
     std::int64_t nextBabbleUs_ = 0;
     int eraseBytesPerPage_ = 3;

@@ -227,7 +227,7 @@ void Emulator::setPacing(int baud)
         std::lock_guard lock(mutex_);
         // 8 data bits, no parity, 1 stop bit: ten bit times per byte
         byteUs_ = baud > 0 ? (10 * std::int64_t{1000000} + baud - 1) / baud : 0;
-        nextSendUs_ = 0;
+        lineFreeUs_ = 0;
     }
     wake();
 }

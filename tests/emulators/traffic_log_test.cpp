@@ -96,21 +96,22 @@ TEST(TrafficLog, ListenerHearsCommandsAndReplies)
     EXPECT_EQ(lines, (std::vector<std::string>{"rx 'r' 30", "tx 03"}));
 }
 
-TEST(Pacing, SendsNoFasterThanTheLine)
+TEST(Pacing, DeliversNoSoonerThanTheLine)
 {
     Emulator emu({"", Emulator::kLineBaud});
     PtyClient client(emu.portPath());
     client.sendCommand({'d', 0, 1}, 12ms);
     ASSERT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
 
+    const std::int64_t requested = emu.commands().at(0).timesUs.back();
     std::vector<std::int64_t> sent;
     for (const ByteEvent &e : emu.traffic())
         if (e.sent)
             sent.push_back(e.timeUs);
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(kPageSize));
     const std::int64_t byteUs = 521; // ten bit times at 19200 baud
-    for (std::size_t i = 1; i < sent.size(); ++i)
-        ASSERT_GE(sent[i] - sent[i - 1], byteUs) << "byte " << i;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        ASSERT_GE(sent[i] - requested, static_cast<std::int64_t>(i + 1) * byteUs) << "byte " << i;
 }
 
 } // namespace
