@@ -7,7 +7,10 @@
 #include "device_ops.h"
 #include "loader_state.h"
 #include "sio.h"
+#include "wait.h"
 
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <deque>
 #include <functional>
