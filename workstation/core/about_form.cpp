@@ -1,4 +1,5 @@
 #include "about_form.h"
+#include "artwork.h"
 
 #include "build_info.h"
 #include "shared_state.h"
@@ -17,7 +18,7 @@ About::About(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
     auto *picture = new QLabel(this);
-    picture->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    picture->setPixmap(ProductPicture(96, 72));
     Label1 = new QLabel(this);
     Label2 = new QLabel(this);
     Label3 = new QLabel(this);

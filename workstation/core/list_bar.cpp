@@ -16,6 +16,8 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
     pal.setColor(QPalette::Window, QColor(96, 112, 140));
     pal.setColor(QPalette::WindowText, Qt::white);
     pal.setColor(QPalette::ButtonText, Qt::white);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(165, 175, 190));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(165, 175, 190));
     setPalette(pal);
     setMinimumWidth(130);
 }

@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "about_form.h"
+#include "artwork.h"
 #include "build_info.h"
 #include "key_preview.h"
 #include "mscomm.h"
@@ -8,6 +9,7 @@
 #include "ui.h"
 #include "window_openers.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -40,7 +42,8 @@ Main::Main(QWidget *parent) : FormWindow(parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *picture = new QLabel(this);
-    picture->setPixmap(windowIcon().pixmap(64, 64));
+    picture->setPixmap(ProductPicture(220, 150));
+    picture->setAlignment(Qt::AlignCenter);
     auto *name = new QLabel(QStringLiteral("Kestrava"), this);
     QFont f = name->font();
     f.setPointSize(28);
@@ -48,6 +51,7 @@ Main::Main(QWidget *parent) : FormWindow(parent)
     name->setFont(f);
     name->setAlignment(Qt::AlignCenter);
     layout->addStretch(1);
+    layout->addWidget(picture);
     layout->addWidget(name);
     layout->addStretch(1);
 
@@ -65,7 +69,7 @@ Main::Main(QWidget *parent) : FormWindow(parent)
     MSComm1 = new MSComm(this);
 
     InstallKeyPreview(this, [this](int key, Qt::KeyboardModifiers mods) { return Form_KeyDown(key, mods); });
-    resize(420, 300);
+    setMinimumSize(420, 320);
 }
 
 Main::~Main()
@@ -73,6 +77,8 @@ Main::~Main()
     if (g_main == this)
         g_main = nullptr;
 }
+
+void Main::closeEvent(QCloseEvent *event) { event->ignore(); }
 
 void Main::setMenuEnabled(QMenu *menu, bool on) { menu->menuAction()->setEnabled(on); }
 bool Main::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }

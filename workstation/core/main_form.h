@@ -53,6 +53,10 @@ public slots:
     // Returns true when the key was one of the switches.
     bool Form_KeyDown(int key, Qt::KeyboardModifiers shift);
 
+protected:
+    // Main lives as long as the frame: its close box does nothing.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildMenus();
 };

@@ -7,6 +7,7 @@
 #include "list_bar.h"
 #include "main_form.h"
 #include "app_settings.h"
+#include "artwork.h"
 #include "number_text.h"
 #include "shared_state.h"
 #include "ui.h"
@@ -35,7 +36,7 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent), m_area(new QMdiArea(t
 {
     g_frame = this;
     setWindowTitle(QStringLiteral("Brelton Kestrava"));
-    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(ProgramIcon());
     m_area->setBackground(QColor(128, 128, 128));
     if (CurrentBuild().navigationBar) {
         auto *split = new QSplitter(this);
@@ -45,12 +46,10 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent), m_area(new QMdiArea(t
         split->setStretchFactor(1, 1);
         setCentralWidget(split);
         ListBarTab &tab = m_listBar->addTab(QStringLiteral("Menu Items"));
-        QStyle *st = QApplication::style();
-        m_listBar->addItem(tab, QStringLiteral("Connect"), st->standardIcon(QStyle::SP_DriveNetIcon), true);
-        m_listBar->addItem(tab, QStringLiteral("Download-View Data"), st->standardIcon(QStyle::SP_ArrowDown), false);
-        m_listBar->addItem(tab, QStringLiteral("Configure Device"),
-                           st->standardIcon(QStyle::SP_FileDialogDetailedView), false);
-        m_listBar->addItem(tab, QStringLiteral("Launch"), st->standardIcon(QStyle::SP_MediaPlay), false);
+        m_listBar->addItem(tab, QStringLiteral("Connect"), NavigationIcon(NavIcon::Connect), true);
+        m_listBar->addItem(tab, QStringLiteral("Download-View Data"), NavigationIcon(NavIcon::Download), false);
+        m_listBar->addItem(tab, QStringLiteral("Configure Device"), NavigationIcon(NavIcon::Configure), false);
+        m_listBar->addItem(tab, QStringLiteral("Launch"), NavigationIcon(NavIcon::Launch), false);
         connect(m_listBar, &ListBar::ItemClick, this, &MDIForm1::ListBar1_ItemClick);
     } else {
         setCentralWidget(m_area);
@@ -95,7 +94,9 @@ void MDIForm1::showChild(QWidget *window)
     }
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose, true);
+    sub->setWindowIcon(windowIcon());
     window->show();
+    sub->adjustSize();
     sub->show();
     m_area->setActiveSubWindow(sub);
     updateMenus();
