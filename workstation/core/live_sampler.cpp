@@ -1,0 +1,69 @@
+#include "live_sampler.h"
+
+#include "device_link.h"
+#include "error_log.h"
+#include "mscomm.h"
+#include "shared_state.h"
+
+#include <QWidget>
+
+namespace ws {
+
+LiveSampler::LiveSampler(MSComm &control, QWidget *window, uint8_t request, int replyLength, QString source)
+    : QObject(&control), m_control(control), m_window(window), m_request(request), m_replyLength(replyLength),
+      m_source(std::move(source))
+{
+    connect(&m_control, &MSComm::OnComm, this, &LiveSampler::OnComm);
+}
+
+void LiveSampler::Start()
+{
+    m_control.setRThreshold(m_replyLength);
+    OpenCommPort(m_control, m_window);
+    Request();
+}
+
+void LiveSampler::Stop() { CloseCommPort(m_control, m_window); }
+
+void LiveSampler::Request()
+{
+    CommBuffer = QByteArray(1, char(m_request));
+    m_control.Output(CommBuffer);
+}
+
+void LiveSampler::DropWaiting() { CommBuffer = m_control.Input(); }
+
+void LiveSampler::WriteWhileSampling(const std::function<void()> &write)
+{
+    m_control.setRThreshold(0);
+    write();
+    DropWaiting();
+    m_control.setRThreshold(m_replyLength);
+    Request();
+}
+
+void LiveSampler::OnComm()
+{
+    // A message box opened while a reply is handled runs a nested event
+    // loop; a second event meanwhile is left alone: its bytes stay waiting
+    // and are read with the next reply, which then has the wrong length and
+    // is followed by a fresh request.
+    if (m_inEvent)
+        return;
+    m_inEvent = true;
+    const QPointer<LiveSampler> alive(this); // a box may let the user close the window
+    Trap(m_source, [this, &alive] {
+        if (m_control.CommEvent() != MSComm::comEvReceive)
+            return;
+        CommBuffer = m_control.Input();
+        const QByteArray reply = CommBuffer;
+        if (reply.size() == m_replyLength && onReply)
+            onReply(reply);
+        if (alive)
+            Request();
+    });
+    if (alive)
+        m_inEvent = false;
+}
+
+} // namespace ws

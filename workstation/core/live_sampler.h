@@ -1,0 +1,75 @@
+// The request-and-reply loop of the live windows (accelerometers, angles,
+// calibration, remote session): exactly one sample request is outstanding at
+// a time. The control's receive threshold is the reply length; each receive
+// event (kind 2) reads every byte waiting, hands the reply on only when its
+// length is exact, and sends the next request either way. A run-time error
+// while handling a reply is reported under the handler's source name and
+// ends the event without a new request. Nothing is re-sent after a silence:
+// a lost reply stops the loop until sampling is started again.
+//
+// How a window uses it:
+//
+//   LiveSampler sampler(*MSComm1, this, Cmd::SampleAngles, 4);
+//   sampler.onReply = [this](const QByteArray &reply) { ... }; // exact length only; may throw
+//
+//   start:  sampler.Start();  // threshold = reply length, OpenCommPort, first request
+//                             // (throws when the port is closed: the caller's trap reports it)
+//   stop:   sampler.Stop();   // CloseCommPort; no further events
+//
+//   an EEPROM write while sampling runs:
+//   sampler.WriteWhileSampling([&] { SendCommand(*MSComm1, {Cmd::WriteByte, 14, hi}); ... });
+//       // threshold 0 (no receive event interrupts the write), the body, then every byte
+//       // waiting is dropped, the threshold restored and a new request sent. When the body
+//       // (or the drop) throws, the threshold stays 0 and no request goes out: the loop is
+//       // silent until sampling is restarted; the exception reaches the caller's trap.
+//
+// The sampler neither owns nor deletes the control; it must not outlive it.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace ws {
+
+class MSComm;
+
+class LiveSampler : public QObject {
+    Q_OBJECT
+public:
+    // source: the procedure name reported for errors in the receive event.
+    LiveSampler(MSComm &control, QWidget *window, uint8_t request, int replyLength,
+                QString source = QStringLiteral("MSComm1_OnComm"));
+
+    // Called with a reply of exactly the reply length (a copy of CommBuffer).
+    std::function<void(const QByteArray &reply)> onReply;
+
+    void Start();
+    void Stop();
+    // Sends one request byte through CommBuffer.
+    void Request();
+    // Reads and drops every byte waiting (throws when the port is closed).
+    void DropWaiting();
+    void WriteWhileSampling(const std::function<void()> &write);
+
+    int ReplyLength() const { return m_replyLength; }
+    MSComm &Control() { return m_control; }
+
+    // The receive event; connected to the control's OnComm.
+    void OnComm();
+
+private:
+    MSComm &m_control;
+    QPointer<QWidget> m_window;
+    uint8_t m_request;
+    int m_replyLength;
+    QString m_source;
+    bool m_inEvent = false;
+};
+
+} // namespace ws
