@@ -39,6 +39,10 @@ std::vector<CommandLineItem> ParseCommandLine(const std::vector<std::string> &ar
 struct CommandLineSummary {
     bool silent = false, info = false, program = false, help = false;
     std::string fileName; // empty when none was given
+
+    // Silent, target information and help runs end by themselves: they are
+    // made for batch files, where nobody may be there to answer a box.
+    bool endsByItself() const { return silent || info || help; }
 };
 CommandLineSummary SummariseCommandLine(const std::vector<CommandLineItem> &items);
 

@@ -1,6 +1,7 @@
 // Pintra, the firmware loader: one instance at a time, six forms created at
 // start-up, the main window's first activation does the rest (settings file,
 // command line). The exit status is 0 in every case.
+#include "command_line.h"
 #include "loader_report.h"
 #include "loader_state.h"
 #include "main_form.h"
@@ -31,6 +32,12 @@ int run(int argc, char **argv)
 
     pintra::SingleInstance instance;
     if (!instance.acquire()) {
+        // Nobody may be there to close a box in a batch run: it is told on
+        // standard output instead.
+        if (pintra::SummariseArguments(QCoreApplication::arguments().mid(1)).endsByItself()) {
+            pintra::loaderUi().writeStdout(QString::fromLatin1(pintra::AlreadyRunningText) + QLatin1Char('\n'));
+            return 0;
+        }
         pintra::loaderUi().messageBox(QString::fromLatin1(pintra::AlreadyRunningTitle),
                                       QString::fromLatin1(pintra::AlreadyRunningText), pintra::ReportButtons::Ok,
                                       pintra::ReportIcon::Error);

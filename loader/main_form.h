@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -128,13 +130,17 @@ private:
     void applySettings(const SettingsRead &s);
     void openHelpDocument(const char *name);
     void print(const char *text);
-    bool commandLineEndsRun(const QStringList &args) const;
 
     QActionGroup *portGroup_;
     QActionGroup *baudGroup_;
 };
 
 class TAboutForm;
+struct CommandLineSummary;
+
+// The command line's items and summary from Qt's argument list.
+std::vector<std::string> ArgumentList(const QStringList &args);
+CommandLineSummary SummariseArguments(const QStringList &args);
 
 // The form objects, created at start-up in this order and kept until the end:
 // MainForm, AboutForm, CodeForm, DataForm, DeviceForm, ResetForm.

@@ -10,13 +10,23 @@
 
 namespace pintra {
 
+std::vector<std::string> ArgumentList(const QStringList &args)
+{
+    std::vector<std::string> list;
+    for (const QString &a : args) list.push_back(a.toStdString());
+    return list;
+}
+
+CommandLineSummary SummariseArguments(const QStringList &args)
+{
+    return SummariseCommandLine(ParseCommandLine(ArgumentList(args)));
+}
+
 void TMainForm::HandleCommandLine(const QStringList &args)
 {
     using K = CommandLineItem::Kind;
     LoaderState &st = state();
-    std::vector<std::string> list;
-    for (const QString &a : args) list.push_back(a.toStdString());
-    const std::vector<CommandLineItem> items = ParseCommandLine(list);
+    const std::vector<CommandLineItem> items = ParseCommandLine(ArgumentList(args));
 
     bool helpGiven = false;
     for (const CommandLineItem &item : items) {

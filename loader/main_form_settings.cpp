@@ -46,17 +46,7 @@ ViewState viewState(const TCodeForm *view)
             view->viewItem() && view->viewItem()->isChecked()};
 }
 
-std::string toStd(const QString &s) { return s.toStdString(); }
-
 } // namespace
-
-bool TMainForm::commandLineEndsRun(const QStringList &args) const
-{
-    std::vector<std::string> list;
-    for (const QString &a : args) list.push_back(toStd(a));
-    const CommandLineSummary s = SummariseCommandLine(ParseCommandLine(list));
-    return s.silent || s.info || s.help;
-}
 
 void TMainForm::applySettings(const SettingsRead &s)
 {
@@ -94,7 +84,7 @@ bool TMainForm::ReadSettings()
     QFile file(settingsPath());
     if (!file.open(QIODevice::ReadOnly)) {
         // A batch run that ends by itself must not wait on a box.
-        if (!state().SilentMode && !commandLineEndsRun(Arguments))
+        if (!state().SilentMode && !SummariseArguments(Arguments).endsByItself())
             loaderUi().messageBox(LoaderTitle, QString::fromLatin1(SettingsMissingText), ReportButtons::Ok,
                                   ReportIcon::Warning);
         return false;
@@ -124,7 +114,7 @@ void TMainForm::WriteSettings()
     // start-up one-shot fires, and a run that ends before that (/?) must not
     // lose the setting.
     s.StayOnTop = state().StayOnTop != 0;
-    for (const QString &name : recentFiles()) s.Files.push_back(toStd(name));
+    for (const QString &name : recentFiles()) s.Files.push_back(name.toStdString());
 
     // Written whole or not at all: a failed write leaves the old file. A
     // failure is not reported.
