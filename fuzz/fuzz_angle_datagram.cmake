@@ -1,0 +1,1 @@
+ks_fuzz_target(fuzz_angle_datagram ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_angle_datagram.cpp ks_core)

@@ -1,0 +1,129 @@
+#include "udp_socket_control.h"
+
+#include "runtime_error.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace ws {
+
+namespace {
+
+[[noreturn]] void Raise(int number, const char *description)
+{
+    throw RuntimeError(number, QString::fromLatin1(description));
+}
+
+void CheckPort(int32_t port)
+{
+    if (port < 0 || port > 65535)
+        Raise(err::InvalidPropertyValue, "Invalid property value");
+}
+
+QHostAddress AsIPv4(const QHostAddress &a)
+{
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4) : a;
+}
+
+} // namespace
+
+QList<QHostAddress> ResolveRemoteHost(const QString &host)
+{
+    const QString name = host.trimmed();
+    if (name.isEmpty())
+        return {};
+    QHostAddress literal;
+    if (literal.setAddress(name))
+        return literal.protocol() == QAbstractSocket::IPv4Protocol ? QList<QHostAddress>{literal}
+                                                                   : QList<QHostAddress>{};
+    QList<QHostAddress> out;
+    for (const QHostAddress &a : QHostInfo::fromName(name).addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            out.append(a);
+    return out;
+}
+
+bool SenderMatches(const QHostAddress &sender, const QList<QHostAddress> &remote)
+{
+    const QHostAddress s = AsIPv4(sender);
+    for (const QHostAddress &r : remote)
+        if (AsIPv4(r) == s)
+            return true;
+    return false;
+}
+
+Winsock::Winsock(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
+{
+    connect(m_socket, &QUdpSocket::readyRead, this, &Winsock::readPending);
+}
+
+Winsock::~Winsock() = default;
+
+void Winsock::setRemoteHost(const QString &host)
+{
+    const QList<QHostAddress> addresses = ResolveRemoteHost(host);
+    if (addresses.isEmpty())
+        Raise(err::SocketHostNotFound, "Host not found");
+    m_remoteHost = host;
+    m_remoteAddresses = addresses;
+}
+
+void Winsock::setRemotePort(int32_t port)
+{
+    CheckPort(port);
+    m_remotePort = port;
+}
+
+void Winsock::Bind(int32_t localPort)
+{
+    CheckPort(localPort);
+    if (bound())
+        Raise(err::InvalidOperationAtCurrentState, "Invalid operation at current state");
+    // No address sharing: a port another program holds is refused, not shared.
+    if (m_socket->bind(QHostAddress::AnyIPv4, quint16(localPort), QAbstractSocket::DontShareAddress))
+        return;
+    const auto error = m_socket->error();
+    m_socket->abort();
+    if (error == QAbstractSocket::SocketAccessError)
+        Raise(err::SocketPermissionDenied, "Permission denied");
+    Raise(err::AddressInUse, "Address in use");
+}
+
+int32_t Winsock::LocalPort() const { return bound() ? m_socket->localPort() : 0; }
+
+bool Winsock::bound() const { return m_socket->state() == QAbstractSocket::BoundState; }
+
+void Winsock::Close() { m_socket->abort(); }
+
+bool Winsock::SendData(const QString &text)
+{
+    if (m_remoteAddresses.isEmpty() || m_remotePort <= 0)
+        return false;
+    const QByteArray payload = text.toLatin1();
+    return m_socket->writeDatagram(payload, m_remoteAddresses.first(), quint16(m_remotePort)) == payload.size();
+}
+
+bool Winsock::fromRemoteHost(const QHostAddress &sender) const
+{
+    return SenderMatches(sender, m_remoteAddresses);
+}
+
+void Winsock::readPending()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        if (!fromRemoteHost(datagram.senderAddress())) {
+            ++m_dropped;
+            continue;
+        }
+        m_arrived = datagram.data();
+        emit DataArrival(int(m_arrived.size()));
+    }
+}
+
+} // namespace ws
