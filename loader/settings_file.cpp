@@ -128,12 +128,21 @@ std::array<Key, 6> viewKeys(ViewSettings &v)
              {"Width=", &v.Width}, {"Ascii=", &v.Ascii}, {"Visible=", &v.Visible}}};
 }
 
+// Each name taken becomes the next menu item from the first on; a second
+// [Files] section starts again at the first item and keeps the items it
+// does not reach.
 void readFiles(LineReader &in, std::vector<std::string> &files)
 {
+    std::size_t item = 0;
     for (int k = 0; k < 4; ++k) {
         const std::optional<Line> line = in.next();
         if (!line || line->text.empty()) return;
-        if (line->ended && line->text.size() <= MaxFileNameLength) files.emplace_back(line->text);
+        if (!line->ended || line->text.size() > MaxFileNameLength) continue;
+        if (item < files.size())
+            files[item] = std::string(line->text);
+        else
+            files.emplace_back(line->text);
+        ++item;
     }
 }
 

@@ -115,6 +115,12 @@ TEST(ParseSettingsText, ReadsAtMostFourFilesAndOnlyLinesWithALineEnd)
     }
 }
 
+TEST(ParseSettingsText, ASecondFilesSectionStartsAgainAtTheFirstItem)
+{
+    const SettingsRead s = ParseSettingsText("[Files]\na\nb\nc\n\n[Files]\nx\n\n");
+    EXPECT_EQ(s.Files, (std::vector<std::string>{"x", "b", "c"}));
+}
+
 TEST(ParseSettingsText, SurvivesOverLongLinesAndNames)
 {
     const std::string longName(300, 'n');
