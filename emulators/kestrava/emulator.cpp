@@ -155,6 +155,7 @@ void Emulator::receive(std::int64_t now)
     }
     for (ssize_t i = 0; i < n && !hungUp_; ++i) {
         traffic_.push_back({now, false, buf[i]});
+        ++receivedCount_;
         if (std::optional<CommandRecord> record = parser_.feed(buf[i], now)) {
             commands_.push_back(*record);
             emit(describe(*record));

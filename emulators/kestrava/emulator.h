@@ -118,6 +118,8 @@ public:
     std::vector<std::uint8_t> sentBytes() const;
     std::vector<CommandRecord> commands() const; // known and unknown bytes, in order
     std::size_t commandCount() const;
+    std::size_t sentCount() const;     // bytes sent since the log was last cleared
+    std::size_t receivedCount() const; // bytes received since the log was last cleared
     std::size_t pendingOutput() const; // reply bytes queued but not yet sent
     void clearLog();
     // Block the calling thread (no event loop) until the condition holds.
@@ -175,6 +177,7 @@ private:
     std::vector<ByteEvent> traffic_;
     std::vector<CommandRecord> commands_;
     std::size_t sentCount_ = 0;
+    std::size_t receivedCount_ = 0;
     std::function<void(const std::string &)> listener_;
 };
 

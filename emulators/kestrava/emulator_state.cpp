@@ -270,6 +270,18 @@ std::size_t Emulator::commandCount() const
     return commands_.size();
 }
 
+std::size_t Emulator::sentCount() const
+{
+    std::lock_guard lock(mutex_);
+    return sentCount_;
+}
+
+std::size_t Emulator::receivedCount() const
+{
+    std::lock_guard lock(mutex_);
+    return receivedCount_;
+}
+
 std::size_t Emulator::pendingOutput() const
 {
     std::lock_guard lock(mutex_);
@@ -282,6 +294,7 @@ void Emulator::clearLog()
     traffic_.clear();
     commands_.clear();
     sentCount_ = 0;
+    receivedCount_ = 0;
 }
 
 bool Emulator::waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const

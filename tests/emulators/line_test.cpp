@@ -48,7 +48,7 @@ TEST(Line, KeepsACommandAcrossAReopen)
     Emulator emu;
     PtyClient client(emu.portPath());
     client.write({'r'});
-    ASSERT_TRUE(eventually([&] { return emu.receivedBytes().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return emu.receivedCount() == 1; }));
     client.close();
     ASSERT_TRUE(client.open());
     client.write({30});

@@ -5,6 +5,7 @@
 #include "device_memory.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>

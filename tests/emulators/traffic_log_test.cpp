@@ -17,9 +17,9 @@ std::vector<std::int64_t> sendLockstep(PtyClient &client, const Emulator &emu, c
 {
     std::vector<std::int64_t> written;
     for (std::uint8_t b : bytes) {
-        const std::size_t before = emu.receivedBytes().size();
+        const std::size_t before = emu.receivedCount();
         written.push_back(client.write({b}));
-        eventually([&] { return emu.receivedBytes().size() > before; });
+        eventually([&] { return emu.receivedCount() > before; });
     }
     return written;
 }

@@ -38,7 +38,7 @@ bool KestravaOnPort::waitForCommands(std::size_t count, int timeoutMs)
 
 bool KestravaOnPort::waitForSent(std::size_t count, int timeoutMs)
 {
-    return waitUntil([&] { return m_emu.sentBytes().size() >= count; }, timeoutMs);
+    return waitUntil([&] { return m_emu.sentCount() >= count; }, timeoutMs);
 }
 
 bool KestravaOnPort::waitForOutputDrained(int timeoutMs)
@@ -53,6 +53,19 @@ double minGapWithinCommandsMs(const std::vector<kestrava::CommandRecord> &comman
         for (std::size_t i = 1; i < c.timesUs.size(); ++i)
             smallest = std::min(smallest, (c.timesUs[i] - c.timesUs[i - 1]) / 1000.0);
     return smallest;
+}
+
+double meanGapWithinCommandsMs(const std::vector<kestrava::CommandRecord> &commands)
+{
+    double total = 0;
+    int gaps = 0;
+    for (const kestrava::CommandRecord &c : commands) {
+        if (c.timesUs.size() > 1) {
+            total += (c.timesUs.back() - c.timesUs.front()) / 1000.0;
+            gaps += static_cast<int>(c.timesUs.size()) - 1;
+        }
+    }
+    return gaps ? total / gaps : 0.0;
 }
 
 double gapBetweenCommandsMs(const std::vector<kestrava::CommandRecord> &commands, std::size_t first)

@@ -59,12 +59,15 @@ private:
     PortMapping m_mapping;
 };
 
-// Smallest time between two bytes of the same command, in ms, over every
-// command with arguments; a very large number when there is none. A byte is
-// stamped when the emulator reads it, so a late wake-up of the emulator
-// shortens the gap measured after it: assert with some slack (10 ms for a
-// 12 ms pause) rather than to the microsecond.
+// Times between the bytes of one command, in ms, over every command with
+// arguments. A byte is stamped when the emulator's thread reads it; on a
+// loaded machine that thread can be late by 10 ms and more, which shortens
+// the gap measured after the late byte (down to 0 when both bytes are read
+// together) and lengthens the next one. So a single gap proves little:
+// check the mean over several commands with some slack, or the order alone.
+// min: a very large number when there is no such gap; mean: 0 then.
 double minGapWithinCommandsMs(const std::vector<kestrava::CommandRecord> &commands);
+double meanGapWithinCommandsMs(const std::vector<kestrava::CommandRecord> &commands);
 
 // Time between the last byte of commands[first] and the first byte of
 // commands[first + 1], in ms.
