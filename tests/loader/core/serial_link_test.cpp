@@ -70,10 +70,14 @@ TEST_P(ReadReplyTest, ReadsUpperCaseHexUpToALineFeed)
     ScriptedKit &k = feed(c.input);
     char buffer[48] = "junk";
     EXPECT_EQ(device->ReadReply(buffer, c.maxDigits), c.ok);
-    if (c.ok) EXPECT_EQ(std::string(buffer), c.reply);
+    if (c.ok) {
+        EXPECT_EQ(std::string(buffer), c.reply);
+    }
     EXPECT_EQ(ui.texts(), c.box.isEmpty() ? QStringList{} : QStringList{c.box});
     EXPECT_EQ(k.input.size(), c.leftUnread);
-    if (!c.ok) EXPECT_EQ(k.calls.back(), "Done");
+    if (!c.ok) {
+        EXPECT_EQ(k.calls.back(), "Done");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

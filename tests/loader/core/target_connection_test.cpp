@@ -147,6 +147,8 @@ TEST_F(ConnectTest, SilentTargetInSilentModeIsNotResponding)
     EXPECT_EQ(ui.out, "Target not responding.\n");
     EXPECT_FALSE(reset->isVisible());
     EXPECT_TRUE(ui.boxes.empty());
+    // The emulator logs what it reads on its own thread.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return commands().size() >= 2; }));
     EXPECT_EQ(commands(), (Calls{"*", "*"}));
 }
 
