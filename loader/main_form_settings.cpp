@@ -24,6 +24,8 @@ namespace {
 int place(int32_t v) { return std::clamp<int32_t>(v, -16384, 16384); }
 int extent(int32_t v) { return std::clamp<int32_t>(v, 1, 16384); }
 
+constexpr qint64 MaxSettingsFileSize = 1 << 20;
+
 QString settingsPath() { return state().ProgramDir + QLatin1String(SettingsFileName); }
 
 void applyView(TCodeForm *view, const ViewSettings &v)
@@ -89,7 +91,9 @@ bool TMainForm::ReadSettings()
                                   ReportIcon::Warning);
         return false;
     }
-    const QByteArray text = file.readAll();
+    // A real settings file is a few hundred bytes; of a damaged giant only
+    // the beginning is looked at.
+    const QByteArray text = file.read(MaxSettingsFileSize);
     applySettings(ParseSettingsText(std::string_view(text.constData(), size_t(text.size()))));
     return true;
 }
