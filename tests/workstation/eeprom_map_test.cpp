@@ -104,7 +104,7 @@ TEST(EepromMap, TwentyFiveFieldsWithTheirLimitsAndDefaults)
     EXPECT_EQ(entry("NumEdit30").cellsText(), QStringLiteral("30"));
     EXPECT_EQ(MapEntryFor(&DeviceParameterSet::XTare)->cell, 14);
     EXPECT_EQ(MapEntryFor(&DeviceParameterSet::UpdateTimeIncrement)->cell, 30);
-    EXPECT_EQ(MapEntryFor(&DeviceParameterSet::MinBinAngle), nullptr);
+    EXPECT_EQ(MapEntryFor(&DeviceParameterSet::MaxBinAngle)->cell, 28);
 }
 
 TEST(EepromMap, AngleAndWordDecoding)

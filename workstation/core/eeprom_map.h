@@ -50,7 +50,8 @@ struct EepromParameter {
     CellView view;
     CellGroup group;
     double minimum, maximum, defaultValue; // fields; the rate's default is 15
-    double DeviceParameterSet::*member;     // nullptr: not in the parameter set
+    double DeviceParameterSet::*member;     // nullptr: not in the parameter set (the
+                                            // bin angles' members are shown, never decoded)
     WriteRole write;
 
     int cellCount() const { return coding == CellCoding::Byte ? 1 : 2; }

@@ -1,0 +1,102 @@
+// The Configuration window's read sweep: one ReadByte request per cell of the
+// sweep, each sent from the receive event of the previous reply.
+#include "configuration_window.h"
+
+#include "device_link.h"
+#include "eeprom_map.h"
+#include "error_log.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "param_sequence.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace ws {
+
+void Configuration::Form_Load()
+{
+    for (int item = 1; item <= 4; ++item)
+        SetNavItemEnabled(item, false);
+    RefreshNavBar();
+    mnuRead_Click();
+}
+
+void Configuration::mnuRead_Click()
+{
+    Trap(QStringLiteral("mnuRead_Click"), [this] {
+        if (!ParamSequence::beginOrTell(ConfigurationReadName(), this))
+            return;
+        ui().setBusy(true);
+        m_state = State::Reading;
+        setCommandsEnabled(false);
+        ClearParameters();
+        ParamIndex = FirstSweepIndex;
+        PBar->setMaximum(LastSweepIndex() - FirstSweepIndex + 1);
+        ReadArray = NewReadArray();
+        MSComm1->setRThreshold(1);
+        OpenCommPort(*MSComm1, this);
+        sendSweepRequest();
+    });
+}
+
+void Configuration::sendSweepRequest()
+{
+    SendCommand(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(ParamIndex))});
+}
+
+void Configuration::MSComm1_OnComm()
+{
+    // A receive event that comes while an error box of this one is open
+    // waits: the sweep never runs inside itself.
+    if (m_inEvent || m_state != State::Reading)
+        return;
+    m_inEvent = true;
+    Trap(QStringLiteral("MSComm1_OnComm"), [this] {
+        CommBuffer = MSComm1->Input();
+        if (CommBuffer.size() != 1) {
+            sendSweepRequest(); // the same cell again
+            return;
+        }
+        ReadArray[ParamIndex] = CommBuffer.at(0);
+        ParamIndex = int16_t(ParamIndex + 1);
+        PBar->setValue(ParamIndex - FirstSweepIndex);
+        fraProgress->setTitle(QStringLiteral("Reading %1").arg(ParamIndex));
+        if (ParamIndex <= LastSweepIndex()) {
+            sendSweepRequest();
+            return;
+        }
+        completeSweep();
+    });
+    m_inEvent = false;
+}
+
+void Configuration::completeSweep()
+{
+    setCommandsEnabled(true);
+    MSComm1->setRThreshold(0);
+    CloseCommPort(*MSComm1, this);
+    m_state = State::Idle;
+    endSequence();
+    BreakOutReadArray();
+    DisplayParameters();
+    PBar->setValue(0);
+    fraProgress->setTitle(QStringLiteral("Progress"));
+    ui().setBusy(false);
+    MsgBox(QStringLiteral("Read completed!"));
+}
+
+void Configuration::BreakOutReadArray()
+{
+    Trap(QStringLiteral("BreakOutReadArray"), [this] {
+        ws::BreakOutReadArray(ReadArray, DeviceParameters, [this](const EepromParameter &p, const QString &text) {
+            if (QLineEdit *box = shownBox(QString::fromLatin1(p.control)))
+                box->setText(text);
+        });
+    });
+}
+
+} // namespace ws

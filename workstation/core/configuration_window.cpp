@@ -1,0 +1,301 @@
+#include "configuration_window.h"
+
+#include "build_info.h"
+#include "eeprom_map.h"
+#include "eeprom_tool.h"
+#include "instruments.h"
+#include "key_preview.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "param_sequence.h"
+#include "shared_state.h"
+#include "ui.h"
+#include "window_openers.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ws {
+
+namespace {
+constexpr int WriteTickMs = 500;
+
+QGroupBox *parameterFrame(QWidget *parent)
+{
+    auto *frame = new QGroupBox(QStringLiteral("EEPROM Address - Value - Parameter"), parent);
+    new QGridLayout(frame);
+    return frame;
+}
+
+void addRow(QGroupBox *frame, const QString &cells, QWidget *value, const QString &label, bool hidden)
+{
+    auto *grid = static_cast<QGridLayout *>(frame->layout());
+    const int row = grid->rowCount();
+    auto *cellLabel = new QLabel(cells, frame);
+    auto *nameLabel = new QLabel(label, frame);
+    grid->addWidget(cellLabel, row, 0);
+    grid->addWidget(value, row, 1);
+    grid->addWidget(nameLabel, row, 2);
+    for (QWidget *w : {static_cast<QWidget *>(cellLabel), value, static_cast<QWidget *>(nameLabel)})
+        w->setVisible(!hidden);
+}
+} // namespace
+
+Configuration::Configuration(QWidget *parent) : FormWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Configuration"));
+    MSComm1 = new MSComm(this);
+    MSComm2 = new MSComm(this);
+    TimerWrite = new QTimer(this);
+    TimerWrite->setInterval(WriteTickMs);
+    TimerWrite->setTimerType(Qt::PreciseTimer); // a tick never comes early
+    connect(MSComm1, &MSComm::OnComm, this, &Configuration::MSComm1_OnComm);
+    connect(TimerWrite, &QTimer::timeout, this, &Configuration::TimerWrite_Timer);
+    buildMenus();
+    buildFrames();
+    InstallKeyPreview(this, [this](int key, Qt::KeyboardModifiers mods) { return Form_KeyDown(key, mods); });
+}
+
+Configuration::~Configuration()
+{
+    TimerWrite->stop();
+    endSequence();
+}
+
+void Configuration::buildMenus()
+{
+    mnuFile = addFormMenu(QStringLiteral("&File"));
+    mnuRead = mnuFile->addAction(QStringLiteral("&Read"), this, &Configuration::mnuRead_Click);
+    mnuWrite = mnuFile->addAction(QStringLiteral("&Write"), this, &Configuration::mnuWrite_Click);
+    mnuFile->addSeparator();
+    mnuReturn = mnuFile->addAction(QStringLiteral("&Return"), this, &Configuration::mnuReturn_Click);
+
+    mnuTools = addFormMenu(QStringLiteral("&Tools"));
+    mnuEEPROM = mnuTools->addAction(QStringLiteral("&EEPROM"), this, &Configuration::mnuEEPROM_Click);
+    mnuEEPROM->setVisible(false);
+    mnuShowMin = mnuTools->addAction(QStringLiteral("&Show Min"), this, &Configuration::ShowMinimumValues);
+    mnuShowMax = mnuTools->addAction(QStringLiteral("Show &Max"), this, &Configuration::ShowMaximumValues);
+    mnuShowDefaults = mnuTools->addAction(QStringLiteral("Show &Defaults"), this, &Configuration::ShowDefaultValues);
+    if (!IsTalvorn()) {
+        mnuAcc = mnuTools->addAction(QStringLiteral("A&ccelerometers"), this, &Configuration::mnuAcc_Click);
+        mnuAngles = mnuTools->addAction(QStringLiteral("An&gles"), this, &Configuration::mnuAngles_Click);
+        mnuCalibrate = mnuTools->addAction(QStringLiteral("Cali&brate"), this, &Configuration::mnuCalibrate_Click);
+    }
+}
+
+void Configuration::buildFrames()
+{
+    fraSingleAddresses = parameterFrame(this);
+    fraAddresses = parameterFrame(this);
+    fra100108 = parameterFrame(this);
+    fraProgress = new QGroupBox(QStringLiteral("Progress"), this);
+    PBar = new QProgressBar(fraProgress);
+    PBar->setRange(0, 53);
+    PBar->setValue(0);
+    (new QVBoxLayout(fraProgress))->addWidget(PBar);
+
+    opt75Hz = new QRadioButton(QString::fromLatin1(Rate75HzLabel));
+    opt15Hz = new QRadioButton(QString::fromLatin1(Rate15HzLabel));
+    m_rateGroup = new QButtonGroup(this);
+    m_rateGroup->addButton(opt75Hz);
+    m_rateGroup->addButton(opt15Hz);
+
+    const auto map = EepromMap();
+    m_fields.assign(map.size(), nullptr);
+    m_boxes.assign(map.size(), nullptr);
+    for (std::size_t k = 0; k < map.size(); ++k) {
+        const EepromParameter &p = map[k];
+        QGroupBox *frame = p.group == CellGroup::Launch      ? fra100108
+                           : p.group == CellGroup::Addresses ? fraAddresses
+                           // the earlier build keeps the tares and alarms with the words
+                           : (IsTalvorn() && p.coding == CellCoding::AngleWord) ? fraAddresses
+                                                                                : fraSingleAddresses;
+        const QString label = QString::fromLatin1(p.label);
+        if (p.isField()) {
+            m_fields[k] = new CWNumEdit(p.minimum, p.maximum, frame);
+            m_fields[k]->setObjectName(QString::fromLatin1(p.control));
+            addRow(frame, p.cellsText(), m_fields[k], label, p.view == CellView::HiddenField);
+        } else if (p.view == CellView::ShownOnly) {
+            auto *box = new QLineEdit(frame);
+            box->setObjectName(QString::fromLatin1(p.control));
+            box->setReadOnly(true);
+            box->setStyleSheet(QStringLiteral("background: #d4d0c8"));
+            m_boxes[k] = box;
+            addRow(frame, p.cellsText(), box, label, false);
+        } else if (p.view == CellView::RateOptions) {
+            auto *options = new QWidget(frame);
+            auto *row = new QHBoxLayout(options);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->addWidget(opt75Hz);
+            row->addWidget(opt15Hz);
+            addRow(frame, p.cellsText(), options, QString(), false);
+        }
+    }
+
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(fraSingleAddresses);
+    columns->addWidget(fraAddresses);
+    columns->addWidget(fra100108);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addWidget(fraProgress);
+    fraAddresses->setVisible(IsTalvorn());
+    fra100108->setVisible(false);
+}
+
+CWNumEdit *Configuration::NumEdit(int cell) const
+{
+    const auto map = EepromMap();
+    for (std::size_t k = 0; k < map.size(); ++k)
+        if (map[k].cell == cell)
+            return m_fields[k];
+    return nullptr;
+}
+
+QLineEdit *Configuration::shownBox(const QString &control) const
+{
+    const auto map = EepromMap();
+    for (std::size_t k = 0; k < map.size(); ++k)
+        if (control == QLatin1String(map[k].control))
+            return m_boxes[k];
+    return nullptr;
+}
+
+int Configuration::fieldCount() const
+{
+    int n = 0;
+    for (CWNumEdit *f : m_fields)
+        n += f != nullptr;
+    return n;
+}
+
+void Configuration::setCommandsEnabled(bool on)
+{
+    mnuRead->setEnabled(on);
+    mnuWrite->setEnabled(on);
+    mnuTools->menuAction()->setEnabled(on);
+}
+
+void Configuration::selectRate(bool opt75, bool opt15)
+{
+    // Neither option may be selected (a cleared window), which an exclusive
+    // group does not allow by itself.
+    m_rateGroup->setExclusive(false);
+    opt75Hz->setChecked(opt75);
+    opt15Hz->setChecked(opt15);
+    m_rateGroup->setExclusive(true);
+}
+
+void Configuration::DisplayParameters()
+{
+    const auto map = EepromMap();
+    for (std::size_t k = 0; k < map.size(); ++k)
+        if (m_fields[k])
+            m_fields[k]->setValue(DeviceParameters.*map[k].member);
+    const bool is75 = DeviceParameters.LinearUpdateRate == Rate75HzValue;
+    selectRate(is75, !is75);
+}
+
+void Configuration::ClearParameters()
+{
+    for (CWNumEdit *f : m_fields)
+        if (f)
+            f->setValue(0);
+    selectRate(false, false);
+}
+
+void Configuration::ShowMinimumValues()
+{
+    for (CWNumEdit *f : m_fields)
+        if (f)
+            f->setValue(f->Minimum());
+}
+
+void Configuration::ShowMaximumValues()
+{
+    for (CWNumEdit *f : m_fields)
+        if (f)
+            f->setValue(f->Maximum());
+}
+
+void Configuration::ShowDefaultValues()
+{
+    const auto map = EepromMap();
+    for (std::size_t k = 0; k < map.size(); ++k)
+        if (m_fields[k])
+            m_fields[k]->setValue(map[k].defaultValue);
+    selectRate(false, true);
+}
+
+bool Configuration::Form_KeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key != Qt::Key_F8 || !CtrlOnly(shift))
+        return false;
+    const bool show = !mnuEEPROM->isVisible();
+    mnuEEPROM->setVisible(show);
+    fra100108->setVisible(show);
+    if (!IsTalvorn())
+        fraAddresses->setVisible(show);
+    return true;
+}
+
+void Configuration::mnuEEPROM_Click() { ShowEepromTool(this); }
+void Configuration::mnuAcc_Click() { Open(Openers().Accelerometers); }
+void Configuration::mnuAngles_Click() { Open(Openers().Angles); }
+void Configuration::mnuCalibrate_Click() { Open(Openers().Calibrate); }
+
+void Configuration::endSequence() { ParamSequence::end(this); }
+
+void Configuration::mnuReturn_Click()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void Configuration::closeEvent(QCloseEvent *event)
+{
+    // However the window is left, a read or write ends where it stands and
+    // the navigation items come back.
+    TimerWrite->stop();
+    MSComm1->setRThreshold(0);
+    MSComm1->setPortOpen(false);
+    MSComm2->setPortOpen(false);
+    if (m_state != State::Idle)
+        ui().setBusy(false);
+    m_state = State::Idle;
+    endSequence();
+    for (int item = 1; item <= 4; ++item)
+        SetNavItemEnabled(item, true);
+    RefreshNavBar();
+    event->accept();
+}
+
+void ShowConfiguration()
+{
+    static QPointer<Configuration> window;
+    if (window) {
+        Frame()->showChild(window);
+        return;
+    }
+    if (!Frame())
+        return;
+    window = new Configuration;
+    Frame()->showChild(window);
+    window->Form_Load();
+}
+
+} // namespace ws

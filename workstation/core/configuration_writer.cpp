@@ -1,0 +1,78 @@
+// The Configuration window's write: one EEPROM byte per 500 ms tick, in the
+// write order of the EEPROM map, taken from the fields as they stand at the
+// tick.
+#include "configuration_window.h"
+
+#include "device_link.h"
+#include "eeprom_map.h"
+#include "eeprom_write.h"
+#include "error_log.h"
+#include "instruments.h"
+#include "mscomm.h"
+#include "param_sequence.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace ws {
+
+void Configuration::mnuWrite_Click()
+{
+    Trap(QStringLiteral("mnuWrite_Click"), [this] {
+        if (!ParamSequence::beginOrTell(ConfigurationWriteName(), this))
+            return;
+        ui().setBusy(true);
+        m_state = State::Writing;
+        setCommandsEnabled(false);
+        ParamIndex = FirstWriteStep;
+        PBar->setMaximum(int(WriteSteps().size()));
+        OpenCommPort(*MSComm2, this);
+        TimerWrite->start();
+    });
+}
+
+double Configuration::stepSourceValue(const WriteStep &step) const
+{
+    if (step.entry->view == CellView::RateOptions)
+        return RateByte(opt75Hz->isChecked(), opt15Hz->isChecked());
+    const CWNumEdit *field = NumEdit(step.entry->cell);
+    return field ? field->Value() : 0;
+}
+
+void Configuration::TimerWrite_Timer()
+{
+    // A tick that comes while an error box of the previous one is open is
+    // dropped, so the steps never overlap.
+    if (m_inEvent || m_state != State::Writing)
+        return;
+    m_inEvent = true;
+    Trap(QStringLiteral("TimerWrite_Timer"), [this] {
+        if (const WriteStep *step = WriteStepAt(ParamIndex); step && step->address >= 0)
+            WriteRoutine(*MSComm2, step->address, EncodeWriteStep(*step, stepSourceValue(*step)));
+        ParamIndex = int16_t(ParamIndex + 1);
+        PBar->setValue(ParamIndex - FirstWriteStep);
+        fraProgress->setTitle(QStringLiteral("Writing %1").arg(ParamIndex));
+        if (ParamIndex > LastWriteStep())
+            completeWrite();
+    });
+    m_inEvent = false;
+}
+
+void Configuration::completeWrite()
+{
+    TimerWrite->stop();
+    CloseCommPort(*MSComm2, this);
+    m_state = State::Idle;
+    endSequence();
+    setCommandsEnabled(true);
+    PBar->setValue(0);
+    fraProgress->setTitle(QStringLiteral("Progress"));
+    ui().setBusy(false);
+    MsgBox(QStringLiteral("Write completed!"));
+}
+
+} // namespace ws

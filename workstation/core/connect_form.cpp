@@ -1,0 +1,217 @@
+#include "connect_form.h"
+
+#include "app_settings.h"
+#include "device_link.h"
+#include "eeprom_map.h"
+#include "error_log.h"
+#include "instruments.h"
+#include "main_form.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "number_text.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace ws {
+
+namespace {
+constexpr int ProbeWaitMs = 500;
+constexpr int ReadWaitMs = 250;
+constexpr int16_t LastAutoDetectPort = 16;
+
+const EepromParameter &entryOf(double DeviceParameterSet::*member) { return *MapEntryFor(member); }
+} // namespace
+
+const std::vector<int> &OnboardParameterCells()
+{
+    static const std::vector<int> cells = [] {
+        std::vector<int> out;
+        for (auto member : {&DeviceParameterSet::XTare, &DeviceParameterSet::YTare,
+                            &DeviceParameterSet::UpdateTimeIncrement}) {
+            const EepromParameter &p = entryOf(member);
+            for (int k = 0; k < p.cellCount(); ++k)
+                out.push_back(p.cell + k);
+        }
+        return out;
+    }();
+    return cells;
+}
+
+bool DecodeOnboardParameters(const QByteArray &reply, DeviceParameterSet &parameters)
+{
+    if (reply.size() != int(OnboardParameterCells().size()))
+        return false;
+    const auto b = [&](int k) { return int(uint8_t(reply.at(k))); };
+    parameters.XTare = LiveAngleX(LiveAngleWord(b(0), b(1)));
+    parameters.YTare = LiveAngleY(LiveAngleWord(b(2), b(3)));
+    parameters.UpdateTimeIncrement = b(4);
+    return true;
+}
+
+Connect::Connect(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Connect"));
+    setModal(true);
+    Label1 = new QLabel(QStringLiteral("Select Comm Port"), this);
+    NumEditCommPort = new CWNumEdit(0, 16, this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdAutoDetect = new QPushButton(QStringLiteral("Auto Detect"), this);
+    cmdOK->setAutoDefault(false);
+    cmdAutoDetect->setAutoDefault(false);
+    MSComm1 = new MSComm(this);
+    MSCommTare = new MSComm(this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(NumEditCommPort, 0, 1);
+    grid->addWidget(cmdOK, 1, 0);
+    grid->addWidget(cmdAutoDetect, 1, 1);
+
+    connect(cmdOK, &QPushButton::clicked, this, &Connect::cmdOK_Click);
+    connect(cmdAutoDetect, &QPushButton::clicked, this, &Connect::cmdAutoDetect_Click);
+    Form_Load();
+}
+
+Connect::~Connect() = default;
+
+void Connect::Form_Load() { NumEditCommPort->setValue(CommPortNumber); }
+
+void Connect::setButtonsEnabled(bool on)
+{
+    cmdOK->setEnabled(on);
+    cmdAutoDetect->setEnabled(on);
+}
+
+bool Connect::TestCommPort(int16_t port)
+{
+    try {
+        MSComm1->setCommPort(port);
+        MSComm1->setPortOpen(true);
+        MSComm1->setPortOpen(false);
+        return true;
+    } catch (const RuntimeError &) {
+        MSComm1->setPortOpen(false); // never leave the probe's port open for the next port
+        return false;
+    }
+}
+
+bool Connect::PingDevice(int16_t port, const QString &baud)
+{
+    m_foundPort = 0;
+    try {
+        MSComm1->setCommPort(port);
+        MSComm1->setSettings(baud + QStringLiteral(",n,8,1"));
+        MSComm1->setPortOpen(true);
+        SendCommand(*MSComm1, {double(Cmd::Ping)});
+        Delay(ProbeWaitMs);
+        CommBuffer = MSComm1->Input();
+        MSComm1->setPortOpen(false);
+    } catch (const RuntimeError &) {
+        MSComm1->setPortOpen(false);
+        return false;
+    }
+    const bool found = CommBuffer.size() == 1 && uint8_t(CommBuffer.at(0)) == Cmd::Ping;
+    if (found)
+        m_foundPort = port;
+    return found;
+}
+
+bool Connect::GetOnboardParameters()
+{
+    if (!TestCommPort(CommPortNumber))
+        return false;
+    try {
+        OpenCommPort(*MSCommTare, this);
+        MSCommTare->Input(); // whatever was waiting is not part of the reply
+        for (int cell : OnboardParameterCells()) {
+            SendCommand(*MSCommTare, {double(Cmd::ReadByte), double(cell)});
+            Delay(ReadWaitMs);
+        }
+        const QByteArray reply = MSCommTare->Input();
+        CloseCommPort(*MSCommTare, this);
+        return DecodeOnboardParameters(reply, DeviceParameters);
+    } catch (const RuntimeError &) {
+        MSCommTare->setPortOpen(false);
+        return false;
+    }
+}
+
+void Connect::cmdAutoDetect_Click()
+{
+    Trap(QStringLiteral("cmdAutoDetect_Click"), [this] {
+        try {
+            ui().setBusy(true);
+            setButtonsEnabled(false);
+            int16_t found = 0;
+            for (int16_t port = 1; port <= LastAutoDetectPort && !found; ++port) {
+                if (TestCommPort(port) && PingDevice(port, QStringLiteral("19200")))
+                    found = port;
+            }
+            setButtonsEnabled(true);
+            ui().setBusy(false);
+            if (found) {
+                NumEditCommPort->setValue(found);
+                MsgBox(QStringLiteral("Kestrava found on Comm %1!").arg(found));
+            } else {
+                MsgBox(QStringLiteral("Kestrava not found on Comm 1-16!"));
+            }
+        } catch (...) {
+            ui().setBusy(false);
+            throw;
+        }
+    });
+}
+
+void Connect::setDeviceCommandsEnabled(bool on)
+{
+    if (Main *m = MainForm()) {
+        Main::setMenuEnabled(m->mnuTools, on);
+        Main::setMenuEnabled(m->mnuDisplay, on);
+    }
+    for (int item = 2; item <= 4; ++item)
+        SetNavItemEnabled(item, on);
+    RefreshNavBar();
+}
+
+void Connect::cmdOK_Click()
+{
+    Trap(QStringLiteral("cmdOK_Click"), [this] {
+        try {
+            ui().setBusy(true);
+            setButtonsEnabled(false);
+            CommPortNumber = ToInteger(NumEditCommPort->Value());
+            SaveCommPortText(QString::number(CommPortNumber));
+            if (CommPortNumber == 0) {
+                ui().setBusy(false);
+                MsgBox(QStringLiteral("No Comm port has been selected!"));
+                accept();
+                return;
+            }
+            ui().setBusy(false);
+            if (GetOnboardParameters()) {
+                setDeviceCommandsEnabled(true);
+            } else {
+                MsgBox(QStringLiteral("A communication failure has occurred!\r\n"
+                                      "On-board parameters were not retrieved from the Kestrava.\r\n"
+                                      "Check your hardware set-up and try again."));
+                setDeviceCommandsEnabled(false);
+            }
+            accept();
+        } catch (...) {
+            ui().setBusy(false);
+            throw;
+        }
+    });
+}
+
+void ShowConnect()
+{
+    Connect dialog(MainForm());
+    dialog.exec();
+}
+
+} // namespace ws

@@ -1,0 +1,196 @@
+#include "eeprom_tool.h"
+
+#include "device_link.h"
+#include "error_log.h"
+#include "instruments.h"
+#include "mscomm.h"
+#include "number_text.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace ws {
+
+namespace {
+constexpr int AnswerCheckMs = 100;
+constexpr double FirstAddress = 2;
+constexpr int16_t Backspace = 8, CarriageReturn = 13, Minus = '-';
+
+QString ReadText() { return QStringLiteral("Read"); }
+QString WriteText() { return QStringLiteral("Write"); }
+} // namespace
+
+void NumericKeyFilter(const QString &boxText, int16_t &KeyAscii)
+{
+    if (KeyAscii == Backspace || (KeyAscii >= '0' && KeyAscii <= '9'))
+        return;
+    if (KeyAscii == Minus && boxText.isEmpty())
+        return;
+    KeyAscii = CarriageReturn;
+}
+
+std::optional<uint8_t> CellByte(double value)
+{
+    try {
+        return ToByte(value);
+    } catch (const RuntimeError &) {
+        return std::nullopt;
+    }
+}
+
+EEPROM::EEPROM(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("EEPROM"));
+    setModal(true);
+    NumEditAddress = new CWNumEdit(0, 263, this);
+    txtValue = new QLineEdit(this);
+    cmdRead = new QPushButton(QStringLiteral("Read"), this);
+    cmdWrite = new QPushButton(QStringLiteral("Write"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    for (QPushButton *b : {cmdRead, cmdWrite, cmdOK})
+        b->setAutoDefault(false);
+    TimerEEPROM = new QTimer(this);
+    TimerEEPROM->setInterval(AnswerCheckMs);
+    MSComm1 = new MSComm(this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Address"), this), 0, 0);
+    grid->addWidget(NumEditAddress, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Value"), this), 1, 0);
+    grid->addWidget(txtValue, 1, 1);
+    grid->addWidget(cmdRead, 2, 0);
+    grid->addWidget(cmdWrite, 2, 1);
+    grid->addWidget(cmdOK, 3, 0, 1, 2);
+
+    txtValue->installEventFilter(this);
+    connect(cmdRead, &QPushButton::clicked, this, &EEPROM::cmdRead_Click);
+    connect(cmdWrite, &QPushButton::clicked, this, &EEPROM::cmdWrite_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &EEPROM::cmdOK_Click);
+    connect(TimerEEPROM, &QTimer::timeout, this, &EEPROM::TimerEEPROM_Timer);
+    Form_Load();
+}
+
+EEPROM::~EEPROM() = default;
+
+void EEPROM::Form_Load() { NumEditAddress->setValue(FirstAddress); }
+
+bool EEPROM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtValue && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (text.size() == 1) {
+            int16_t key = int16_t(text.at(0).unicode());
+            NumericKeyFilter(txtValue->text(), key);
+            if (key == CarriageReturn)
+                return true; // replaced: nothing reaches the box
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void EEPROM::setControlsEnabled(bool on)
+{
+    for (QWidget *w : {static_cast<QWidget *>(cmdRead), static_cast<QWidget *>(cmdWrite),
+                       static_cast<QWidget *>(cmdOK), static_cast<QWidget *>(NumEditAddress)})
+        w->setEnabled(on);
+}
+
+void EEPROM::backToIdle()
+{
+    TimerEEPROM->stop();
+    MSComm1->setPortOpen(false);
+    setControlsEnabled(true);
+    ui().setBusy(false);
+}
+
+void EEPROM::cmdRead_Click()
+{
+    // The address is checked before anything goes out, so that a command
+    // byte never reaches the device without its address.
+    const std::optional<uint8_t> address = CellByte(NumEditAddress->Value());
+    if (!address) {
+        MsgBox(QStringLiteral("The address must be a whole number from 0 to 255!"));
+        return;
+    }
+    const bool ok = Trap(QStringLiteral("cmdRead_Click"), [&] {
+        ui().setBusy(true);
+        AccessMode = ReadText();
+        OpenCommPort(*MSComm1, this);
+        SendCommand(*MSComm1, {double(Cmd::ReadByte), double(*address)});
+        txtValue->clear();
+        setControlsEnabled(false);
+        TimerEEPROM->start();
+    });
+    if (!ok)
+        backToIdle();
+}
+
+void EEPROM::TimerEEPROM_Timer()
+{
+    if (AccessMode != ReadText())
+        return;
+    TimerEEPROM->stop(); // one check per read, never one inside another
+    Trap(QStringLiteral("TimerEEPROM_Timer"), [this] {
+        CommBuffer = MSComm1->Input();
+        if (CommBuffer.size() == 1)
+            txtValue->setText(QString::number(uint8_t(CommBuffer.at(0))));
+        else
+            MsgBox(QStringLiteral("Read EEPROM error: packet length is <> 1 byte!"));
+    });
+    CloseCommPort(*MSComm1, this);
+    backToIdle();
+}
+
+void EEPROM::cmdWrite_Click()
+{
+    if (txtValue->text().isEmpty()) {
+        MsgBox(QStringLiteral("No value has been entered!"));
+        return;
+    }
+    const std::optional<uint8_t> address = CellByte(NumEditAddress->Value());
+    if (!address) {
+        MsgBox(QStringLiteral("The address must be a whole number from 0 to 255!"));
+        return;
+    }
+    const std::optional<uint8_t> value = CellByte(LeadingNumber(txtValue->text()));
+    if (!value) {
+        MsgBox(QStringLiteral("The value must be a whole number from 0 to 255!"));
+        return;
+    }
+    Trap(QStringLiteral("cmdWrite_Click"), [&] {
+        ui().setBusy(true);
+        AccessMode = WriteText();
+        setControlsEnabled(false);
+        OpenCommPort(*MSComm1, this);
+        SendCommand(*MSComm1, {double(Cmd::WriteByte), double(*address), double(*value)});
+        CloseCommPort(*MSComm1, this);
+    });
+    backToIdle();
+}
+
+void EEPROM::cmdOK_Click()
+{
+    Trap(QStringLiteral("cmdOK_Click"), [this] { CloseCommPort(*MSComm1, this); });
+    accept();
+}
+
+void EEPROM::reject()
+{
+    // The close box and Escape leave as OK does.
+    backToIdle();
+    QDialog::reject();
+}
+
+void ShowEepromTool(QWidget *parent)
+{
+    EEPROM dialog(parent);
+    dialog.exec();
+}
+
+} // namespace ws
