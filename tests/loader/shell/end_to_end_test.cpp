@@ -6,6 +6,7 @@
 
 #include "bootloader_emulator.h"
 #include "single_instance.h"
+#include "wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,9 +45,8 @@ protected:
         bool finished = false;
     };
 
-    Run run(const QStringList &args, const QString &comPort = QStringLiteral("COM1"))
+    QProcessEnvironment environment(const QString &comPort) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // No display at all: the program must find its way without one.
         env.remove(QStringLiteral("DISPLAY"));
@@ -56,7 +56,13 @@ protected:
         for (int n = 1; n <= 6; ++n)
             env.insert(QStringLiteral("COM%1").arg(n), dir.filePath(QStringLiteral("no-port-%1").arg(n)));
         if (emulator) env.insert(comPort, QString::fromStdString(emulator->portPath()));
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    Run run(const QStringList &args, const QString &comPort = QStringLiteral("COM1"))
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(comPort));
         p.setWorkingDirectory(dir.path());
         p.start(program, args);
         Run r;
@@ -203,4 +209,24 @@ TEST_F(Pintra, SecondInstanceEndsAtOnce)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QStringLiteral("One instance of the Vendrik Loader is already running.\n"));
     EXPECT_TRUE(emulator->commands().empty());
+}
+
+TEST_F(Pintra, LockLeftByAnInstanceThatDiedIsTakenOver)
+{
+    // A window run holds the lock until it is killed without cleaning up.
+    QProcess window;
+    window.setProcessEnvironment(environment(QStringLiteral("COM1")));
+    window.setWorkingDirectory(dir.path());
+    window.start(program, {});
+    ASSERT_TRUE(window.waitForStarted());
+    pintra::SingleInstance probe(dir.path());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(probe.lockPath()); }, 60000));
+    EXPECT_FALSE(probe.acquire()); // held by the running window
+    window.kill();
+    ASSERT_TRUE(window.waitForFinished());
+    ASSERT_TRUE(QFile::exists(probe.lockPath()));
+
+    startTarget();
+    const Run r = run({QStringLiteral("/S"), firmware()});
+    EXPECT_EQ(r.out, Banner + QStringLiteral("Program/Verify complete.\n") + Exiting);
 }
