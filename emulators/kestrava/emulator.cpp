@@ -122,10 +122,12 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
         timeout.tv_nsec = (waitUs % 1000000) * 1000;
         timeoutPtr = &timeout;
     }
-    pollfd fds[2] = {{pty_->masterFd(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
-                     {wakeFds_[0], POLLIN, 0}};
+    pollfd fds[3] = {{pty_->masterFd(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
+                     {wakeFds_[0], POLLIN, 0},
+                     {pty_->watchFd(), POLLIN, 0}};
+    const nfds_t count = pty_->watchFd() >= 0 ? 3 : 2;
     lock.unlock();
-    const int rc = ::ppoll(fds, 2, timeoutPtr, nullptr);
+    const int rc = ::ppoll(fds, count, timeoutPtr, nullptr);
     lock.lock();
     if (rc <= 0)
         return; // timeout, or a signal: the loop looks again
@@ -136,12 +138,26 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
     }
     if (stopping_ || hungUp_ || hangUpRequested_)
         return;
+    if (count == 3 && (fds[2].revents & POLLIN))
+        notePortActivity(); // before the bytes, which a program can only send after its open
     if (fds[0].revents & POLLOUT)
         writeBlocked_ = false;
     if (fds[0].revents & POLLIN)
         receive(nowUs());
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
         closeLine(); // cannot happen while the port holds its slave; never spin on it
+}
+
+void Emulator::notePortActivity()
+{
+    const PtyPort::Activity activity = pty_->takePortActivity();
+    portOpens_ += activity.opens;
+    portCloses_ += activity.closes;
+    if (activity.opens > 0)
+        emit("port opened");
+    if (activity.closes > 0)
+        emit("port closed");
+    changed_.notify_all();
 }
 
 void Emulator::receive(std::int64_t now)

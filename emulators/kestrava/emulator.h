@@ -103,7 +103,14 @@ public:
     void hangUp();
     bool isHungUp() const;
     // Discards bytes sent by the emulator that the workstation has not read.
+    // The emulator keeps such bytes across a close and reopen of the port
+    // (a real port would have lost what came while it was closed): tests that
+    // close a port with a reply in flight call this before the next exchange.
     void discardUnreadReplies();
+    // How often programs have opened and closed the port (two opens in a row
+    // without a close between may count as one).
+    int portOpens() const;
+    int portCloses() const;
 
     // --- Pacing ---
     // 0 = off. Paced, every byte reaches the workstation no sooner than a
@@ -134,6 +141,7 @@ private:
     void run();
     void serveOnce(std::unique_lock<std::mutex> &lock);
     void receive(std::int64_t now);
+    void notePortActivity();
     void handle(const CommandRecord &record, std::int64_t now);
     void queueAt(std::int64_t dueUs, std::uint8_t byte);
     std::int64_t queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs);
@@ -178,6 +186,8 @@ private:
     std::vector<CommandRecord> commands_;
     std::size_t sentCount_ = 0;
     std::size_t receivedCount_ = 0;
+    int portOpens_ = 0;
+    int portCloses_ = 0;
     std::function<void(const std::string &)> listener_;
 };
 

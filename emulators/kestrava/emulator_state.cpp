@@ -221,6 +221,18 @@ void Emulator::discardUnreadReplies()
     pty_->discardSlaveInput();
 }
 
+int Emulator::portOpens() const
+{
+    std::lock_guard lock(mutex_);
+    return portOpens_;
+}
+
+int Emulator::portCloses() const
+{
+    std::lock_guard lock(mutex_);
+    return portCloses_;
+}
+
 void Emulator::setPacing(int baud)
 {
     {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <termios.h>
@@ -54,6 +55,13 @@ PtyPort::PtyPort()
         if (slave_ < 0)
             fail("opening the pty slave");
         makeRaw(slave_);
+        // Watched only after our own slave descriptor is open: every event
+        // from here on is another program's.
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ >= 0 && ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
         const int flags = ::fcntl(master_, F_GETFL);
         if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
             fail("fcntl on the pty master");
@@ -71,6 +79,9 @@ PtyPort::~PtyPort()
 
 void PtyPort::close()
 {
+    if (watch_ >= 0)
+        ::close(watch_);
+    watch_ = -1;
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
@@ -82,6 +93,24 @@ void PtyPort::discardSlaveInput()
 {
     if (slave_ >= 0)
         ::tcflush(slave_, TCIFLUSH);
+}
+
+PtyPort::Activity PtyPort::takePortActivity()
+{
+    Activity activity;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while (watch_ >= 0 && (n = ::read(watch_, buf, sizeof buf)) > 0) {
+        for (char *p = buf; p < buf + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            if (event->mask & IN_OPEN)
+                ++activity.opens;
+            if (event->mask & IN_CLOSE)
+                ++activity.closes;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    return activity;
 }
 
 void PtyPort::makeLink(const std::string &path)

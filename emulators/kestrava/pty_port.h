@@ -29,6 +29,17 @@ public:
     // Discards whatever waits unread on the slave side.
     void discardSlaveInput();
 
+    // Opens and closes of the slave by programs, watched through inotify
+    // (-1 when the system offers no watch). Drain with takePortActivity()
+    // when watchFd() is readable. Two identical events in a row (two opens
+    // without a close between) reach us as one.
+    struct Activity {
+        int opens = 0;
+        int closes = 0;
+    };
+    int watchFd() const { return watch_; }
+    Activity takePortActivity();
+
     // Makes a symbolic link at path pointing to the slave; replaces an older
     // link there but never another kind of file (throws then). The link is
     // removed by removeLink() or the destructor, if it still points here.
@@ -39,6 +50,7 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    int watch_ = -1;
     std::string slavePath_;
     std::string link_;
 };

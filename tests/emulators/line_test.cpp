@@ -55,14 +55,36 @@ TEST(Line, KeepsACommandAcrossAReopen)
     EXPECT_EQ(client.readExactly(1), Bytes{3});
 }
 
-TEST(Line, RepliesLeftUnreadCanBeDiscarded)
+TEST(Line, CountsOpensAndClosesOfThePort)
+{
+    Emulator emu;
+    EXPECT_EQ(emu.portOpens(), 0);
+    {
+        PtyClient client(emu.portPath());
+        for (int i = 0; i < 3; ++i) {
+            client.close();
+            ASSERT_TRUE(client.open());
+        }
+    }
+    EXPECT_TRUE(eventually([&] { return emu.portOpens() == 4 && emu.portCloses() == 4; }))
+        << emu.portOpens() << " opens, " << emu.portCloses() << " closes";
+}
+
+TEST(Line, RepliesLeftUnreadStayAcrossAReopenUntilDiscarded)
 {
     Emulator emu;
     PtyClient client(emu.portPath());
     client.write({'f'});
     ASSERT_TRUE(emu.waitForSent(1, 10s));
+    client.close();
+    ASSERT_TRUE(client.open());
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+
+    client.write({'f'});
+    ASSERT_TRUE(emu.waitForSent(2, 10s));
+    client.close();
     emu.discardUnreadReplies();
-    EXPECT_TRUE(client.readWaiting().empty());
+    ASSERT_TRUE(client.open());
     client.write({'l'});
     EXPECT_EQ(client.readExactly(2), (Bytes{0x08, 0x34}));
 }

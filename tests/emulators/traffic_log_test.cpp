@@ -93,7 +93,7 @@ TEST(TrafficLog, ListenerHearsCommandsAndReplies)
     EXPECT_EQ(client.readExactly(1).size(), 1u);
     ASSERT_TRUE(emu.waitForSent(1, 10s));
     std::lock_guard lock(m);
-    EXPECT_EQ(lines, (std::vector<std::string>{"rx 'r' 30", "tx 03"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"port opened", "rx 'r' 30", "tx 03"}));
 }
 
 TEST(Pacing, DeliversNoSoonerThanTheLine)
