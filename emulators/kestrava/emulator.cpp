@@ -154,9 +154,9 @@ void Emulator::notePortActivity()
     portOpens_ += activity.opens;
     portCloses_ += activity.closes;
     if (activity.opens > 0)
-        emit("port opened");
+        tell("port opened");
     if (activity.closes > 0)
-        emit("port closed");
+        tell("port closed");
     changed_.notify_all();
 }
 
@@ -174,7 +174,7 @@ void Emulator::receive(std::int64_t now)
         ++receivedCount_;
         if (std::optional<CommandRecord> record = parser_.feed(buf[i], now)) {
             commands_.push_back(*record);
-            emit(describe(*record));
+            tell(describe(*record));
             handle(*record, now);
         }
     }
@@ -291,7 +291,7 @@ void Emulator::sendDue(std::int64_t now)
         writeBlocked_ = true;
     if (byteUs_ > 0 && n > 0)
         lineFreeUs_ = deliveredAt[static_cast<std::size_t>(n) - 1];
-    emit(text);
+    tell(text);
     changed_.notify_all();
 }
 
@@ -328,7 +328,7 @@ void Emulator::closeLine()
     queue_.clear();
     babbleRate_ = 0;
     writeBlocked_ = false;
-    emit("line dropped");
+    tell("line dropped");
     changed_.notify_all();
 }
 
@@ -341,7 +341,7 @@ std::uint8_t Emulator::noise()
     return static_cast<std::uint8_t>(noiseState_ >> 24);
 }
 
-void Emulator::emit(const std::string &line)
+void Emulator::tell(const std::string &line)
 {
     if (listener_)
         listener_(line);

@@ -152,7 +152,7 @@ private:
     void closeLine();
     void wake();
     std::uint8_t noise();
-    void emit(const std::string &line);
+    void tell(const std::string &line);
 
     std::unique_ptr<PtyPort> pty_;
     int wakeFds_[2] = {-1, -1};
