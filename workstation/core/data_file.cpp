@@ -19,20 +19,13 @@ constexpr int PathNotFound = 76;
 constexpr int PathFileAccess = 75;
 constexpr int DiskFull = 61;
 
-[[noreturn]] void raiseOpenFailure(const QString &path)
-{
-    if (!QFileInfo(path).absoluteDir().exists())
-        throw RuntimeError(PathNotFound, QStringLiteral("Path not found"));
-    throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
-}
-
 void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
 {
     if (path.isEmpty())
         throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
     QFile file(path);
     if (!file.open(mode))
-        raiseOpenFailure(path);
+        RaiseFileOpenFailure(path);
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toLatin1();
@@ -56,6 +49,13 @@ void appendRecord(const QString &source, const QString &line)
 }
 
 } // namespace
+
+void RaiseFileOpenFailure(const QString &path)
+{
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw RuntimeError(PathNotFound, QStringLiteral("Path not found"));
+    throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
+}
 
 void WriteTextLines(const QString &path, const QStringList &lines)
 {

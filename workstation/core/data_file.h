@@ -33,5 +33,7 @@ void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
 // 76 "Path not found", 75 "Path/File access error", 61 "Disk full".
 void WriteTextLines(const QString &path, const QStringList &lines); // creates or empties the file
 void AppendTextLine(const QString &path, const QString &line);     // creates the file when missing
+// The error for a file that would not open: 76 when its folder is missing, else 75.
+[[noreturn]] void RaiseFileOpenFailure(const QString &path);
 
 } // namespace ws

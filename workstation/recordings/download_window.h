@@ -1,0 +1,80 @@
+// The Download window: reads the on-board facts for the file header, asks
+// for the data file, then fetches the device's memory pages one at a time
+// (one line of the data file per page) until the end-of-data marker or the
+// last page, with a watchdog that asks again after two seconds of silence.
+#pragma once
+
+#include "data_file.h"
+#include "form_window.h"
+#include "header_reads.h"
+
+#include <QByteArray>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
+
+namespace ws {
+class MSComm;
+}
+
+namespace ws::rec {
+
+class DownloadErase : public FormWindow {
+    Q_OBJECT
+public:
+    explicit DownloadErase(QWidget *parent = nullptr);
+    ~DownloadErase() override;
+
+    QMenu *mnuData;
+    QAction *mnuDownload, *mnuErase, *mnuGraph, *mnuGBP, *mnuSep, *mnuReturn;
+    QGroupBox *fraPBar;
+    QProgressBar *PBar;
+    QLineEdit *txtMode, *txtChannels, *txtTimer, *txtBufferLen;
+    QLabel *lblWarning;
+    MSComm *MSComm1, *MSComm3;
+    QTimer *TimerSampling;
+    CommonDialog CommonDialog1;
+
+    bool downloading() const;
+
+public slots:
+    void Form_Activate();
+    void mnuDownload_Click();
+    void MSComm1_OnComm();
+    void TimerSampling_Timer();
+    void mnuGraph_Click();
+    void mnuGBP_Click();
+    void mnuReturn_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void startDownload();
+    void stopDownload();
+    void finishDownload();
+    void requestPage();
+    void endStart(const QString &message);
+    bool GetModeParameters();
+    bool GetFirmwareParameters();
+    bool GetHeader1Parameters();
+    bool GetHeader2Parameters();
+    bool runRead(const HeaderReadPlan &plan, bool closeByFlag, QByteArray &reply);
+
+    bool m_activationHooked = false;
+    bool m_inEvent = false;      // a receive event or a watchdog tick is running
+    bool m_receivePending = false;
+};
+
+// Shows the one Download window (made on first use).
+void ShowDownloadErase();
+DownloadErase *DownloadWindow(); // nullptr while it is not open
+
+} // namespace ws::rec

@@ -1,0 +1,49 @@
+// The launch of a logging session. It has no window of its own: it works on
+// the main window's erase frame, progress bar, timer and serial control,
+// stamps the launch time into the device, has it erase its memory and start
+// logging, follows the erase and tells the user to unplug the cable.
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+namespace ws {
+class Main;
+}
+
+namespace ws::rec {
+
+class Launch : public QObject {
+    Q_OBJECT
+public:
+    // Works on main's controls; lives as long as main does.
+    explicit Launch(Main *main);
+
+    // The one launch of the main window (made on first use).
+    static Launch *of(Main *main);
+
+    double eraseByteCount() const { return EraseByteCount; }
+    double erasePage() const { return ErasePage; }
+
+public slots:
+    void mnuLaunch_Click();
+    void Timer1_Timer();
+
+private:
+    void WriteLaunchTime(bool &ok);
+    void lockMain();
+    void afterWriteFailure();
+    void afterLaunchError();
+    void afterErase();
+    void setNavItems(bool connect, std::optional<bool> others);
+
+    Main *m_main;
+    double EraseByteCount = 0;
+    double ErasePage = 0;
+    bool m_inTick = false;
+};
+
+// Starts a launch on the main window (the opener the shell calls).
+void StartLaunch();
+
+} // namespace ws::rec
