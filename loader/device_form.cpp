@@ -122,13 +122,6 @@ void TDeviceForm::startTimeOut(int ms)
     Timer1->start();
 }
 
-void TDeviceForm::pumpWait()
-{
-    QCoreApplication::processEvents();
-    if (!TargetInfo.Cancelled && !TargetInfo.TimedOut)
-        SioWaitInput(state().PortIndex, PollSliceMs);
-}
-
 void TDeviceForm::waitForTimeOut()
 {
     while (!TargetInfo.TimedOut) {
@@ -226,14 +219,19 @@ int TDeviceForm::ReadChar()
 {
     const int port = state().PortIndex;
     startTimeOut(ReplyTimeOut);
-    int c;
+    int c = -1;
     for (;;) {
-        c = SioGetc(port);
-        if (c >= 0) {
-            Timer1->stop();
-            return c;
+        // Wait on the port first: a reply that comes within the slice is
+        // taken at once; otherwise the window's messages (Cancel, the
+        // time-out tick) are processed before the next wait.
+        if (SioWaitInput(port, PollSliceMs)) {
+            c = SioGetc(port);
+            if (c >= 0) {
+                Timer1->stop();
+                return c;
+            }
         }
-        pumpWait();
+        QCoreApplication::processEvents();
         if (TargetInfo.Cancelled) return -1;
         if (TargetInfo.TimedOut) break;
     }

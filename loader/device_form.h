@@ -70,8 +70,6 @@ public:
 
     // Starts the timer as a time-out of ms, clearing TimedOut.
     void startTimeOut(int ms);
-    // Lets the window process pending messages, then waits briefly on the port.
-    void pumpWait();
     // Waits until TimedOut is set (processing messages).
     void waitForTimeOut();
 

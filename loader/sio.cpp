@@ -142,12 +142,12 @@ public:
         return 0;
     }
 
-    void WaitInput(int port, int ms) override
+    bool WaitInput(int port, int ms) override
     {
         Port *p = find(port);
-        if (p && p->head != p->tail) return;
+        if (p && p->head != p->tail) return true;
         pollfd pfd{p ? p->fd : -1, POLLIN, 0};
-        ::poll(&pfd, 1, ms);
+        return ::poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN);
     }
 
 private:
@@ -198,6 +198,6 @@ int SioPuts(int port, const char *text, int length) { return serialKit().Puts(po
 int SioGetc(int port) { return serialKit().Getc(port); }
 int SioRxClear(int port) { return serialKit().RxClear(port); }
 int SioDone(int port) { return serialKit().Done(port); }
-void SioWaitInput(int port, int ms) { serialKit().WaitInput(port, ms); }
+bool SioWaitInput(int port, int ms) { return serialKit().WaitInput(port, ms); }
 
 } // namespace pintra

@@ -24,8 +24,9 @@ public:
     virtual int RxClear(int port) = 0;
     virtual int Done(int port) = 0;
     // Waits at most ms milliseconds for input on the port (returns at once
-    // when some is there), so that polling loops don't spin a core.
-    virtual void WaitInput(int port, int ms) = 0;
+    // when some is there), so that polling loops don't spin a core. True
+    // when input is waiting.
+    virtual bool WaitInput(int port, int ms) = 0;
 };
 
 // The real kit over termios.
@@ -47,6 +48,6 @@ int SioPuts(int port, const char *text, int length);
 int SioGetc(int port);
 int SioRxClear(int port);
 int SioDone(int port);
-void SioWaitInput(int port, int ms);
+bool SioWaitInput(int port, int ms);
 
 } // namespace pintra

@@ -130,6 +130,7 @@ void BootloaderEmulator::run()
 
 void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_point arrival)
 {
+    bytesReceived_ += n;
     for (size_t i = 0; i < n; ++i) {
         const char c = bytes[i];
         if (config_.paced) {
@@ -238,6 +239,7 @@ void BootloaderEmulator::reply(const std::string &text)
         if (n > 0) done += size_t(n);
         else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
     }
+    bytesSent_ += done;
     addLog(false, out);
 }
 

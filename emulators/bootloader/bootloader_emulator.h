@@ -93,6 +93,9 @@ public:
     void setDataByte(long i, uint8_t byte);
     uint16_t statusWord() const { return programWord(statusAddress_); }
     int goCount() const { return goCount_; }
+    // Bytes that crossed the line each way since start().
+    uint64_t bytesReceived() const { return bytesReceived_; }
+    uint64_t bytesSent() const { return bytesSent_; }
     bool awake() const { return awake_; }
 
 private:
@@ -127,6 +130,7 @@ private:
     std::atomic<bool> awake_{false};
     std::atomic<bool> resetPressed_{false};
     std::atomic<int> goCount_{0};
+    std::atomic<uint64_t> bytesReceived_{0}, bytesSent_{0};
     int ignoredStars_ = 0;
     std::atomic<bool> silenced_{false};
 

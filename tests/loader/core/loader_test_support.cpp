@@ -58,9 +58,10 @@ int ScriptedKit::Getc(int)
     return c;
 }
 
-void ScriptedKit::WaitInput(int, int ms)
+bool ScriptedKit::WaitInput(int, int ms)
 {
     if (input.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !input.empty();
 }
 
 void LoaderCoreTest::SetUp()

@@ -54,7 +54,7 @@ public:
     int Getc(int) override;
     int RxClear(int) override { input.clear(); return note("RxClear"), 0; }
     int Done(int) override { return note("Done"), 0; }
-    void WaitInput(int, int ms) override;
+    bool WaitInput(int, int ms) override;
 
     std::vector<std::string> calls;
     std::deque<int> input;

@@ -1,0 +1,1 @@
+target_link_libraries(bench_loader_throughput PRIVATE pintra_core bootloader_emu)
