@@ -68,10 +68,14 @@ void TDeviceForm::setBusyWindows(QWidget *mainForm, QWidget *codeForm, QWidget *
     busyWindows_[2] = dataForm;
 }
 
-void TDeviceForm::setBusyWindowsEnabled(bool enabled)
+void TDeviceForm::setBusyWindowsEnabled(bool enabled, QWidget *dialog)
 {
+    const bool dialogWasEnabled = dialog && dialog->isEnabled();
     for (auto &w : busyWindows_)
         if (w) w->setEnabled(enabled);
+    // A dialog owned by one of those windows stays usable (unless it had
+    // been disabled on purpose, as the silent run does).
+    if (dialogWasEnabled && !dialog->isEnabled()) dialog->setEnabled(true);
 }
 
 void TDeviceForm::setResetForm(TResetForm *resetForm) { resetForm_ = resetForm; }
@@ -132,7 +136,7 @@ void TDeviceForm::waitForTimeOut()
 
 // ---- dialog ----------------------------------------------------------------
 
-void TDeviceForm::FormShow() { setBusyWindowsEnabled(false); }
+void TDeviceForm::FormShow() { setBusyWindowsEnabled(false, this); }
 
 void TDeviceForm::FormClose() { setBusyWindowsEnabled(true); }
 

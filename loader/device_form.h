@@ -27,7 +27,9 @@ public:
     // Windows disabled while this dialog or the reset dialog is shown
     // (the main window and the two views).
     void setBusyWindows(QWidget *mainForm, QWidget *codeForm, QWidget *dataForm);
-    void setBusyWindowsEnabled(bool enabled);
+    // Enables or disables those windows; dialog (a child of one of them)
+    // keeps its own state.
+    void setBusyWindowsEnabled(bool enabled, QWidget *dialog = nullptr);
     void setResetForm(TResetForm *resetForm);
     TResetForm *resetForm();
 

@@ -45,7 +45,7 @@ bool TResetForm::WaitForReset()
 {
     TDeviceForm &device = *deviceForm_;
     const int port = state().PortIndex;
-    device.setBusyWindowsEnabled(false);
+    device.setBusyWindowsEnabled(false, this);
     show();
     ExclamationBeep();
     ResetCancelled = false;

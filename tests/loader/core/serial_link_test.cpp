@@ -177,3 +177,27 @@ TEST_F(SerialLinkTest, StartupOneShotRunsOnceAndGivesTheTimerBack)
 }
 
 } // namespace
+
+namespace {
+
+// The program makes the dialogs children of the main window, which they
+// disable while they are shown: they must stay usable themselves.
+TEST_F(SerialLinkTest, DialogsOwnedByTheMainWindowStayUsable)
+{
+    device = std::make_unique<TDeviceForm>(mainForm.get());
+    device->setBusyWindows(mainForm.get(), codeForm.get(), dataForm.get());
+    device->show();
+    EXPECT_FALSE(mainForm->isEnabled());
+    EXPECT_TRUE(device->isEnabled());
+    EXPECT_TRUE(device->CancelBtn->isEnabled() && device->CancelBtn->isEnabledTo(nullptr));
+    device->hide();
+    EXPECT_TRUE(mainForm->isEnabled());
+
+    // A silent run disables the dialog on purpose: it stays disabled.
+    device->setEnabled(false);
+    device->show();
+    EXPECT_FALSE(device->isEnabled());
+    device->hide();
+}
+
+} // namespace

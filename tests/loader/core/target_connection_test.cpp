@@ -77,13 +77,21 @@ TEST_F(ConnectTest, ResetDialogSendsStarsUntilTheTargetAnswers)
 
 TEST_F(ConnectTest, ResetDialogCancelEndsQuietly)
 {
+    // As in the program: the reset dialog belongs to the main window.
+    reset = std::make_unique<TResetForm>(device.get(), mainForm.get());
+    device->setResetForm(reset.get());
+    bool cancelUsable = false;
     ScriptedKit &k = scriptedTarget(1000, false);
     auto script = k.onCall;
     k.onCall = [&](ScriptedKit &kit, const std::string &call) {
-        if (call == "Putc *" && stars_ == 4) reset->CancelButton->click();
+        if (call == "Putc *" && stars_ == 4) {
+            cancelUsable = reset->isEnabled() && !mainForm->isEnabled();
+            reset->CancelButton->click();
+        }
         script(kit, call);
     };
     EXPECT_EQ(device->ConnectTarget(), 0);
+    EXPECT_TRUE(cancelUsable);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(k.calls.back(), "Done");
     EXPECT_FALSE(reset->isVisible());
