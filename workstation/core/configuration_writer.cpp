@@ -50,6 +50,7 @@ void Configuration::TimerWrite_Timer()
     if (m_inEvent || m_state != State::Writing)
         return;
     m_inEvent = true;
+    TimerWrite->start(); // the next tick comes a whole interval after this one began
     Trap(QStringLiteral("TimerWrite_Timer"), [this] {
         if (const WriteStep *step = WriteStepAt(ParamIndex); step && step->address >= 0)
             WriteRoutine(*MSComm2, step->address, EncodeWriteStep(*step, stepSourceValue(*step)));

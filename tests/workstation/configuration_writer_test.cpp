@@ -1,0 +1,243 @@
+#include "configuration_window.h"
+#include "device_link.h"
+#include "eeprom_map.h"
+#include "eeprom_write.h"
+#include "error_log.h"
+#include "instruments.h"
+#include "kestrava_fixture.h"
+#include "main_form.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "param_sequence.h"
+#include "shared_state.h"
+#include "wait.h"
+#include "workstation_test.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace ws;
+using testsupport::KestravaOnPort;
+using testsupport::waitUntil;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Configuration *openAndRead(Main *main, testsupport::FakeUi &ui)
+{
+    main->mnuConfiguration_Click();
+    Configuration *found = nullptr;
+    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
+        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
+            found = c;
+    if (found && !waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }, 20000))
+        return nullptr;
+    return found;
+}
+
+std::vector<Bytes> writesAfter(kestrava::Emulator &emu, std::size_t skip)
+{
+    std::vector<Bytes> out;
+    const auto cmds = emu.commands();
+    for (std::size_t k = skip; k < cmds.size(); ++k)
+        out.push_back(cmds[k].bytes());
+    return out;
+}
+
+QString errorLog(const QString &dir)
+{
+    QFile f(dir + QStringLiteral("/Logs/error.log"));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+} // namespace
+
+TEST(ParamSequenceGuard, OneOwnerAtATime)
+{
+    int a = 0, b = 0;
+    EXPECT_FALSE(ParamSequence::running());
+    EXPECT_TRUE(ParamSequence::tryBegin(ConfigurationReadName(), &a));
+    EXPECT_TRUE(ParamSequence::tryBegin(ConfigurationWriteName(), &a)); // the same owner moves on
+    EXPECT_EQ(ParamSequence::runningName(), ConfigurationWriteName());
+    EXPECT_FALSE(ParamSequence::tryBegin(CalibrationWriteName(), &b));
+    EXPECT_EQ(ParamSequence::runningName(), ConfigurationWriteName());
+    ParamSequence::end(&b); // not the holder: nothing happens
+    EXPECT_TRUE(ParamSequence::heldBy(&a));
+    ParamSequence::end(&a);
+    EXPECT_FALSE(ParamSequence::running());
+    EXPECT_TRUE(ParamSequence::tryBegin(CalibrationWriteName(), &b));
+    ParamSequence::end(&b);
+}
+
+class WriteRoutineTest : public testsupport::WorkstationTest {};
+
+TEST_F(WriteRoutineTest, SendsThreeBytesOrNothing)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    CommPortNumber = 1;
+    MSComm comm;
+    OpenCommPort(comm, nullptr);
+    EXPECT_TRUE(WriteRoutine(comm, 14, 2.5));
+    struct Case { double address, value; };
+    for (const Case &c : {Case{256, 1}, Case{-1, 1}, Case{5, 255.5}, Case{5, -1}}) {
+        ui.messages.clear();
+        EXPECT_FALSE(WriteRoutine(comm, c.address, c.value));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 6\r\nSource: WriteRoutine\r\n")));
+    }
+    EXPECT_TRUE(WriteRoutine(comm, 255, 3.5));
+    ASSERT_TRUE(emu.waitForCommands(2));
+    testsupport::pumpFor(50);
+    EXPECT_EQ(emu->receivedBytes(), (Bytes{'p', 14, 2, 'p', 255, 4})); // never a lone command byte
+    comm.setPortOpen(false);
+    ui.messages.clear();
+    EXPECT_FALSE(WriteRoutine(comm, 2, 0));
+    EXPECT_TRUE(errorLog(programDir()).contains(QStringLiteral("Number: 8018\r\nSource: WriteRoutine\r\n")));
+}
+
+class ConfigurationWriter : public testsupport::WorkstationTest {};
+
+TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    Configuration *c = openAndRead(main, ui);
+    ASSERT_NE(c, nullptr);
+    const std::size_t readCommands = emu->commandCount();
+    const DeviceParameterSet afterRead = DeviceParameters;
+    c->ClearParameters(); // clears the rate options as well
+    for (auto [cell, v] : std::vector<std::pair<int, double>>{{2, 1024}, {4, 0}, {6, 322.5}, {8, 323}, {10, 324},
+                                                              {12, 322}, {14, 90}, {16, 45}, {18, -180}, {20, -0.002},
+                                                              {22, -90}, {24, 90}, {30, 3}, {31, 2.5}, {32, 1},
+                                                              {33, 3.5}, {34, 1}, {42, 0}, {43, 3}, {62, 300},
+                                                              {64, 512}, {66, 1023}, {68, 0}})
+        c->NumEdit(cell)->setValue(v);
+    ui.messages.clear();
+
+    c->mnuWrite->trigger();
+    EXPECT_TRUE(ui.busy);
+    EXPECT_FALSE(c->mnuRead->isEnabled());
+    EXPECT_FALSE(c->mnuTools->menuAction()->isEnabled());
+    EXPECT_TRUE(c->mnuReturn->isEnabled());
+    EXPECT_EQ(c->PBar->maximum(), 44);
+    int otherOwner = 0;
+    EXPECT_FALSE(ParamSequence::tryBegin(CalibrationWriteName(), &otherOwner));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Write completed!")); }, 40000));
+
+    const std::vector<Bytes> expected = {
+        {'p', 2, 4},    {'p', 3, 0},    {'p', 4, 0},     {'p', 5, 0},    {'p', 6, 1},    {'p', 7, 66},
+        {'p', 8, 1},    {'p', 9, 67},   {'p', 10, 1},    {'p', 11, 68},  {'p', 12, 1},   {'p', 13, 66},
+        {'p', 14, 64},  {'p', 15, 0},   {'p', 16, 64},   {'p', 17, 0},   {'p', 18, 128}, {'p', 19, 1},
+        {'p', 20, 0},   {'p', 21, 0},   {'p', 22, 128},  {'p', 23, 1},   {'p', 24, 127}, {'p', 25, 255},
+        {'p', 30, 3},   {'p', 31, 2},   {'p', 32, 1},    {'p', 33, 4},   {'p', 34, 1},   {'p', 42, 0},
+        {'p', 43, 3},   {'p', 62, 1},   {'p', 63, 44},   {'p', 64, 2},   {'p', 65, 0},   {'p', 66, 3},
+        {'p', 67, 255}, {'p', 68, 0},   {'p', 69, 0},    {'p', 102, 0}};
+    EXPECT_EQ(writesAfter(emu.emu(), readCommands), expected);
+
+    // One command per 500 ms tick, five ticks across the skipped cells. The
+    // emulator stamps a byte when its thread reads it, so a late wake-up for
+    // one command shortens the gap measured after it: allow a little slack.
+    const auto cmds = emu->commands();
+    for (std::size_t k = readCommands + 1; k < cmds.size(); ++k) {
+        const double gapMs = (cmds[k].timesUs.front() - cmds[k - 1].timesUs.front()) / 1000.0;
+        const bool acrossSkips = cmds[k - 1].args.at(0) == 25;
+        EXPECT_GE(gapMs, acrossSkips ? 5 * 500 - 20 : 500 - 20) << k;
+    }
+    EXPECT_EQ(emu->eepromWord(2), 1024);
+    EXPECT_EQ(emu->eeprom(102), 0);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ParamIndex, 46);
+    EXPECT_EQ(c->PBar->value(), 0);
+    EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Progress"));
+    EXPECT_FALSE(ui.busy);
+    EXPECT_TRUE(c->mnuWrite->isEnabled());
+    EXPECT_FALSE(c->MSComm2->PortOpen());
+    EXPECT_FALSE(c->TimerWrite->isActive());
+    EXPECT_FALSE(ParamSequence::running());
+    EXPECT_EQ(DeviceParameters.XOffset, afterRead.XOffset); // the write leaves the parameter set alone
+    EXPECT_EQ(DeviceParameters.DAC1, afterRead.DAC1);
+}
+
+TEST_F(ConfigurationWriter, SkippedStepsTakeTheirTicksAndReturnStopsTheWrite)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    Configuration *c = openAndRead(main, ui);
+    ASSERT_NE(c, nullptr);
+    const std::size_t readCommands = emu->commandCount();
+    c->NumEdit(24)->setValue(90);
+    c->NumEdit(30)->setValue(9);
+    c->mnuWrite->trigger();
+    ParamIndex = 25; // the last steps before and after the skipped cells
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 27; }, 5000));
+    EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 27"));
+    EXPECT_EQ(c->PBar->value(), 25);
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 31; }, 5000));
+    EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 31"));
+    c->mnuReturn->trigger();
+    ASSERT_TRUE(waitUntil([&] { return Frame()->area()->subWindowList().size() == 1; }));
+    testsupport::pumpFor(700);
+    EXPECT_EQ(writesAfter(emu.emu(), readCommands), (std::vector<Bytes>{{'p', 25, 255}, {'p', 30, 9}}));
+    EXPECT_FALSE(ui.busy);
+    EXPECT_FALSE(ParamSequence::running());
+    EXPECT_TRUE(NavItemEnabled(3));
+    EXPECT_FALSE(ui.shown(QStringLiteral("Write completed!")));
+}
+
+TEST_F(ConfigurationWriter, FieldEditedBetweenItsTwoTicks)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    Configuration *c = openAndRead(main, ui);
+    ASSERT_NE(c, nullptr);
+    const std::size_t readCommands = emu->commandCount();
+    c->NumEdit(2)->setValue(1024);
+    c->mnuWrite->trigger();
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 3; }, 5000));
+    EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 3"));
+    EXPECT_EQ(c->PBar->value(), 1);
+    c->NumEdit(2)->setValue(300);
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }, 5000));
+    c->mnuReturn->trigger();
+    ASSERT_TRUE(waitUntil([&] { return Frame()->area()->subWindowList().size() == 1; }));
+    EXPECT_EQ(writesAfter(emu.emu(), readCommands), (std::vector<Bytes>{{'p', 2, 4}, {'p', 3, 44}}));
+}
+
+TEST_F(ConfigurationWriter, ErrorBoxesNeverLetATickRunInsideAnother)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    Configuration *c = openAndRead(main, ui);
+    ASSERT_NE(c, nullptr);
+    const std::size_t readCommands = emu->commandCount();
+    MSComm holder; // another window holds the port: the write cannot open it
+    holder.setCommPort(1);
+    holder.setPortOpen(true);
+    ui.messages.clear();
+    std::vector<int16_t> duringBox;
+    ui.onMessage = [&](const testsupport::ShownMessage &) {
+        const int16_t before = ParamIndex;
+        testsupport::pumpFor(1200); // two tick intervals and more while the box is open
+        duringBox.push_back(int16_t(ParamIndex - before));
+    };
+    c->mnuWrite->trigger();
+    ParamIndex = 43;
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Write completed!")); }, 20000));
+    ui.onMessage = nullptr;
+    // The open failure, then one report per tick of the steps 43 to 45, then the completion.
+    ASSERT_EQ(ui.messages.size(), 5u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("Source: OpenCommPort")));
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(ui.messages[std::size_t(k)].text.contains(QStringLiteral("Number: 8018\r\nSource: WriteRoutine")));
+    for (std::size_t k = 1; k < duringBox.size(); ++k)
+        EXPECT_EQ(duringBox[k], 0) << k; // the counter stood still while each box was open
+    EXPECT_EQ(ParamIndex, 46);
+    EXPECT_EQ(emu->commandCount(), readCommands);
+}

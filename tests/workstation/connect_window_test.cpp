@@ -1,0 +1,231 @@
+#include "app_settings.h"
+#include "connect_form.h"
+#include "instruments.h"
+#include "kestrava_fixture.h"
+#include "main_form.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "shared_state.h"
+#include "workstation_test.h"
+
+#include <QPushButton>
+#include <memory>
+#include <set>
+
+using namespace ws;
+using testsupport::KestravaOnPort;
+using testsupport::NoDeviceOnPort;
+
+namespace {
+const QString FailureText = QStringLiteral("A communication failure has occurred!\r\n"
+                                           "On-board parameters were not retrieved from the Kestrava.\r\n"
+                                           "Check your hardware set-up and try again.");
+
+// Every port of the search that has no emulator names a path that does not exist.
+struct EmptyPortsBut {
+    explicit EmptyPortsBut(std::set<int> taken)
+    {
+        for (int port = 1; port <= 16; ++port)
+            if (!taken.count(port))
+                empty.push_back(std::make_unique<NoDeviceOnPort>(port));
+    }
+    std::vector<std::unique_ptr<NoDeviceOnPort>> empty;
+};
+
+std::vector<std::vector<uint8_t>> commandBytes(kestrava::Emulator &emu)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (const auto &c : emu.commands())
+        out.push_back(c.bytes());
+    return out;
+}
+} // namespace
+
+TEST(ConnectDecode, TareWordsFollowTheLiveRule)
+{
+    struct Case { std::vector<uint8_t> reply; double x, y, update; };
+    const Case cases[] = {
+        {{0x80, 0x00, 0x80, 0x00, 3}, -180.0, -90.0, 3},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 255}, 0.0, 0.0, 255},
+        {{0x7F, 0xFF, 0x7F, 0xFF, 1}, 180.0, 90.0, 1},
+        {{0x40, 0x00, 0x40, 0x00, 0}, 90.0, 45.0, 0},
+        {{0x00, 0x00, 0x00, 0x00, 9}, 0.0, 0.0, 9},
+    };
+    for (const Case &c : cases) {
+        DeviceParameterSet set;
+        ASSERT_TRUE(DecodeOnboardParameters(QByteArray(reinterpret_cast<const char *>(c.reply.data()), 5), set));
+        EXPECT_DOUBLE_EQ(set.XTare, c.x);
+        EXPECT_DOUBLE_EQ(set.YTare, c.y);
+        EXPECT_EQ(set.UpdateTimeIncrement, c.update);
+    }
+    for (int length : {0, 4, 6}) {
+        DeviceParameterSet set;
+        set.XTare = 7;
+        EXPECT_FALSE(DecodeOnboardParameters(QByteArray(length, '\x01'), set)) << length;
+        EXPECT_EQ(set.XTare, 7);
+    }
+    EXPECT_EQ(OnboardParameterCells(), (std::vector<int>{14, 15, 16, 17, 30}));
+}
+
+class ConnectWindow : public testsupport::WorkstationTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool talvorn() const { return GetParam(); }
+    void expectDeviceCommands(bool on)
+    {
+        EXPECT_EQ(Main::menuEnabled(main->mnuTools), on);
+        if (talvorn()) { // the Display menu is hidden in Talvane, and a hidden menu reads as disabled
+            EXPECT_EQ(Main::menuEnabled(main->mnuDisplay), on);
+        }
+        for (int item = 2; item <= 4; ++item)
+            EXPECT_EQ(NavItemEnabled(item), on && !talvorn()) << item; // no bar in the earlier build
+        EXPECT_EQ(NavItemEnabled(1), !talvorn());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Builds, ConnectWindow, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Talvorn" : "Talvane"; });
+
+TEST_P(ConnectWindow, OkReadsTheFiveCellsAndUnlocksTheDeviceCommands)
+{
+    KestravaOnPort emu(2);
+    emu->setEepromWord(14, 0x8000);
+    emu->setEepromWord(16, 0x4000);
+    emu->setEeprom(30, 7);
+    startShell(talvorn());
+    Connect dlg(main);
+    EXPECT_EQ(dlg.NumEditCommPort->Value(), 1); // the port of the start-up
+    dlg.NumEditCommPort->setValue(2);
+    dlg.cmdOK_Click();
+
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(CommPortNumber, 2);
+    EXPECT_EQ(SavedCommPortText(), QStringLiteral("2"));
+    const std::vector<std::vector<uint8_t>> expected = {{'r', 14}, {'r', 15}, {'r', 16}, {'r', 17}, {'r', 30}};
+    EXPECT_EQ(commandBytes(emu.emu()), expected);
+    EXPECT_EQ(DeviceParameters.XTare, -180.0);
+    EXPECT_EQ(DeviceParameters.YTare, 45.0);
+    EXPECT_EQ(DeviceParameters.UpdateTimeIncrement, 7);
+    expectDeviceCommands(true);
+    EXPECT_FALSE(ui.busy);
+}
+
+TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
+{
+    KestravaOnPort emu(1);
+    startShell(talvorn());
+    {
+        Connect first(main);
+        first.cmdOK_Click();
+    }
+    expectDeviceCommands(true);
+    emu->injectFault({kestrava::FaultKind::ShortReply, 1, 1, 'r'});
+    Connect dlg(main);
+    dlg.cmdOK_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, FailureText);
+    EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
+    expectDeviceCommands(false);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+
+class ConnectBadInput : public testsupport::WorkstationTest {};
+
+TEST_F(ConnectBadInput, PortZeroIsSavedAndLeavesTheMenusAsTheyAre)
+{
+    startShell();
+    Main::setMenuEnabled(main->mnuTools, true);
+    Connect dlg(main);
+    dlg.NumEditCommPort->setValue(0);
+    dlg.cmdOK_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("No Comm port has been selected!"));
+    EXPECT_EQ(SavedCommPortText(), QStringLiteral("0"));
+    EXPECT_EQ(CommPortNumber, 0);
+    EXPECT_TRUE(Main::menuEnabled(main->mnuTools));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    // The next start begins without a port.
+    CommPortNumber = 5;
+    MDIForm1 next;
+    ASSERT_TRUE(next.MDIForm_Load());
+    EXPECT_EQ(CommPortNumber, 0);
+}
+
+TEST_F(ConnectBadInput, NoDeviceOrAPortInUseIsACommunicationFailure)
+{
+    KestravaOnPort emu(1);
+    NoDeviceOnPort none(2);
+    startShell();
+    MSComm holder; // another program holds the emulator's port
+    holder.setCommPort(1);
+    holder.setPortOpen(true);
+    for (int port : {1, 2}) {
+        ui.messages.clear();
+        Connect dlg(main);
+        dlg.NumEditCommPort->setValue(port);
+        dlg.cmdOK_Click();
+        ASSERT_EQ(ui.messages.size(), 1u) << port;
+        EXPECT_EQ(ui.last().text, FailureText);
+        EXPECT_FALSE(Main::menuEnabled(main->mnuTools));
+        EXPECT_EQ(CommPortNumber, port);
+        EXPECT_FALSE(dlg.MSComm1->PortOpen());
+        EXPECT_FALSE(dlg.MSCommTare->PortOpen());
+    }
+    EXPECT_EQ(emu->commandCount(), 0u);
+}
+
+TEST_F(ConnectBadInput, AutoDetectReportsTheLowestPortWithTheDevice)
+{
+    KestravaOnPort three(3), five(5);
+    EmptyPortsBut others({3, 5});
+    startShell();
+    Connect dlg(main);
+    dlg.cmdAutoDetect_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava found on Comm 3!"));
+    EXPECT_EQ(dlg.NumEditCommPort->Value(), 3);
+    EXPECT_EQ(dlg.foundPort(), 3);
+    EXPECT_EQ(commandBytes(three.emu()), (std::vector<std::vector<uint8_t>>{{'f'}}));
+    EXPECT_EQ(five->commandCount(), 0u);
+    // Auto Detect neither stores nor saves the port.
+    EXPECT_EQ(CommPortNumber, 1);
+    EXPECT_EQ(SavedCommPortText(), QStringLiteral("1"));
+    EXPECT_TRUE(dlg.cmdOK->isEnabled());
+    EXPECT_TRUE(dlg.cmdAutoDetect->isEnabled());
+    EXPECT_FALSE(ui.busy);
+}
+
+TEST_F(ConnectBadInput, AutoDetectSkipsBusySilentAndWrongAnswers)
+{
+    KestravaOnPort busy(2), silent(4), echo(6), real(9);
+    EmptyPortsBut others({2, 4, 6, 9});
+    silent->injectFault({kestrava::FaultKind::Silence, 1, 0, 'f'});
+    echo->injectFault({kestrava::FaultKind::LongReply, 1, 1, 'f'});
+    MSComm holder;
+    holder.setCommPort(2);
+    holder.setPortOpen(true);
+    startShell();
+    Connect dlg(main);
+    dlg.cmdAutoDetect_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava found on Comm 9!"));
+    EXPECT_EQ(busy->commandCount(), 0u);
+    EXPECT_EQ(silent->commandCount(), 1u);
+    EXPECT_EQ(echo->commandCount(), 1u);
+}
+
+TEST_F(ConnectBadInput, AutoDetectThatFindsNothingLeavesTheField)
+{
+    EmptyPortsBut all({});
+    startShell();
+    Connect dlg(main);
+    dlg.NumEditCommPort->setValue(7);
+    dlg.cmdAutoDetect_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava not found on Comm 1-16!"));
+    EXPECT_EQ(dlg.NumEditCommPort->Value(), 7);
+    EXPECT_EQ(dlg.foundPort(), 0);
+    EXPECT_FALSE(ui.busy);
+    EXPECT_TRUE(dlg.cmdOK->isEnabled());
+}

@@ -1,0 +1,275 @@
+#include "kestrava_fixture.h"
+#include "launch.h"
+#include "launch_rules.h"
+#include "main_form.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "shared_state.h"
+#include "wait.h"
+#include "workstation_test.h"
+
+#include <QGroupBox>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+
+using namespace ws;
+using namespace std::chrono_literals;
+using testsupport::KestravaOnPort;
+using testsupport::NoDeviceOnPort;
+using testsupport::waitUntil;
+using testsupport::WorkstationTest;
+
+namespace {
+
+const QString Question = QStringLiteral(
+    "Kestrava will erase all on-board data before launch!\r\nClick YES to proceed.\r\nClick NO to cancel this operation.");
+const QString Unplug = QStringLiteral("Disconnect the serial cable from the Kestrava! The shaker will shake "
+                                      "momentarily indicating that datalogging has begun.");
+
+// File, Tools, Help, Display, item 1, items 2 to 4 (each all alike or -1).
+struct States {
+    int file, tools, help, display, item1, others;
+    bool operator==(const States &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const States &s)
+{
+    return os << "File " << s.file << " Tools " << s.tools << " Help " << s.help << " Display " << s.display
+              << " item1 " << s.item1 << " items2-4 " << s.others;
+}
+
+} // namespace
+
+TEST(LaunchRules, LaunchTimeCellsFromOneReading)
+{
+    const auto cells = rec::LaunchTimeCells(QDateTime(QDate(2006, 3, 7), QTime(9, 5, 30)));
+    const int expected[][2] = {{103, 7}, {104, 7}, {105, 214}, {106, 9}, {107, 5}, {108, 30}, {109, 3}};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(cells[k].address, expected[k][0]);
+        EXPECT_EQ(cells[k].value, expected[k][1]) << cells[k].address;
+    }
+    const auto midnight = rec::LaunchTimeCells(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)));
+    EXPECT_EQ(midnight[0].value, 31);
+    EXPECT_EQ(midnight[3].value, 0);
+    EXPECT_EQ(midnight[6].value, 12);
+}
+
+TEST(LaunchRules, EraseProgressByByteCount)
+{
+    double count = 0;
+    const struct { int n; std::optional<int> page; double countAfter; } ticks[] = {
+        {125, 41, 123}, {40, 54, 161}, {43, 67, 202}, {4, 68, 204}, {3, std::nullopt, 204},
+    };
+    for (const auto &t : ticks) {
+        EXPECT_EQ(rec::EraseTick(count, t.n), t.page) << t.n;
+        EXPECT_EQ(count, t.countAfter);
+    }
+    for (int n : {0, 1, 2, 3}) {
+        double c = 0;
+        EXPECT_EQ(rec::EraseTick(c, n), std::nullopt);
+        EXPECT_EQ(c, 0);
+    }
+    double high = 6140; // + 2 = 6142: 2047.33 gives 2047 without the cap
+    EXPECT_EQ(rec::EraseTick(high, 4), 2047);
+    high = 6141; // 6143: 2047.67 would round to 2048
+    EXPECT_EQ(rec::EraseTick(high, 4), 2047);
+    high = 60000;
+    EXPECT_EQ(rec::EraseTick(high, 1000), 2047);
+}
+
+class Launch : public WorkstationTest {
+protected:
+    void start(bool talvorn = false)
+    {
+        startShell(talvorn);
+        // As a successful Connect leaves them (Talvane's Display menu is
+        // hidden, so it always reads as off there).
+        Main::setMenuEnabled(main->mnuTools, true);
+        Main::setMenuEnabled(main->mnuDisplay, true);
+        for (int k = 1; k <= 4; ++k)
+            SetNavItemEnabled(k, true);
+    }
+    States states() const
+    {
+        auto items = [](int from, int to) {
+            const bool first = NavItemEnabled(from);
+            for (int k = from + 1; k <= to; ++k)
+                if (NavItemEnabled(k) != first)
+                    return -1;
+            return int(first);
+        };
+        return {Main::menuEnabled(main->mnuFile), Main::menuEnabled(main->mnuTools),
+                Main::menuEnabled(main->mnuHelp), Main::menuEnabled(main->mnuDisplay), items(1, 1), items(2, 4)};
+    }
+};
+
+TEST_F(Launch, WithoutAPortOnlyTheMessage)
+{
+    start();
+    CommPortNumber = 0;
+    const States before = states();
+    main->mnuLaunch_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("No comm port has been selected!"));
+    EXPECT_EQ(ui.last().buttons, Buttons::Ok);
+    EXPECT_EQ(states(), before);
+}
+
+TEST_F(Launch, NoSendsNothingAndLocksNothing)
+{
+    KestravaOnPort emu(1);
+    start();
+    const States before = states();
+    ui.queueAnswer(Answer::No);
+    main->mnuLaunch_Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, Question);
+    EXPECT_EQ(ui.last().buttons, Buttons::YesNo);
+    EXPECT_EQ(ui.last().defaultAnswer, Answer::Yes);
+    EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
+    testsupport::pumpFor(200);
+    EXPECT_TRUE(emu.receivedBytes().empty());
+    EXPECT_EQ(states(), before);
+}
+
+TEST_F(Launch, TimeWriteEraseStartProgressAndEnd)
+{
+    KestravaOnPort emu(1);
+    emu->setEraseProgress(3, 1500ms);
+    start();
+    const QDateTime before = QDateTime::currentDateTime();
+    main->mnuLaunch_Click();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    // Erasing: locked, timer on, port open, frame shown.
+    EXPECT_EQ(states(), (States{0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(main->Timer1->isActive());
+    EXPECT_TRUE(main->MSComm1->PortOpen());
+    EXPECT_TRUE(main->fraErase->isVisible());
+    QStringList captions;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!captions.contains(main->fraErase->title()))
+            captions << main->fraErase->title();
+        return ui.shown(Unplug);
+    }));
+    // The progress went through pages of the erase.
+    bool sawProgress = false;
+    for (const QString &c : captions)
+        sawProgress |= c.startsWith(QStringLiteral("Erasing page ")) && c.mid(13).toInt() > 0;
+    EXPECT_TRUE(sawProgress) << qPrintable(captions.join('|'));
+
+    // 21 bytes of launch time from one reading, then 'e', a second, 'X'.
+    const auto commands = emu->commands();
+    ASSERT_EQ(commands.size(), 9u);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(commands[k].command, 'p');
+        ASSERT_EQ(commands[k].args.size(), 2u);
+        EXPECT_EQ(commands[k].args[0], 103 + k);
+    }
+    EXPECT_EQ(commands[7].command, 'e');
+    EXPECT_EQ(commands[8].command, 'X');
+    // 12 ms after every byte: 20 pauses from the first byte to the last (a
+    // late wake-up of the emulator only shifts single stamps).
+    EXPECT_GE((commands[6].timesUs.back() - commands[0].timesUs.front()) / 1000.0, 230.0);
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 7), 990.0);
+    const QDateTime stamped(QDate(emu->eepromWord(104), emu->eeprom(109), emu->eeprom(103)),
+                            QTime(emu->eeprom(106), emu->eeprom(107), emu->eeprom(108)));
+    EXPECT_GE(stamped, before.addSecs(-1));
+    EXPECT_LE(stamped, after);
+    EXPECT_EQ(emu->startLoggingCount(), 1);
+
+    // After the erase: Connect, File and Help back; the rest waits for a connect.
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(main->Timer1->isActive());
+    EXPECT_FALSE(main->MSComm1->PortOpen());
+    EXPECT_FALSE(main->fraErase->isVisible());
+    EXPECT_EQ(main->fraErase->title(), QStringLiteral("Erase"));
+    EXPECT_EQ(ui.last().buttons, Buttons::Ok);
+    EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+TEST_F(Launch, EarlierBuildLocksNothingAndAtTheEndDisablesToolsAndDisplay)
+{
+    KestravaOnPort emu(1);
+    emu->setEraseProgress(3, 600ms);
+    start(true);
+    main->mnuLaunch_Click();
+    EXPECT_EQ(states().file, 1);
+    EXPECT_EQ(states().tools, 1);
+    EXPECT_EQ(states().help, 1);
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(Unplug); }));
+    EXPECT_EQ(states().file, 1);
+    EXPECT_EQ(states().help, 1);
+    EXPECT_EQ(states().tools, 0);
+    EXPECT_EQ(states().display, 0);
+    EXPECT_FALSE(main->MSComm1->PortOpen());
+}
+
+TEST_F(Launch, FailedTimeWriteUnlocksConnectFileAndHelp)
+{
+    NoDeviceOnPort nothing(1);
+    start();
+    main->mnuLaunch_Click();
+    // The port's own report, then the launch's message.
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("Source: OpenCommPort")));
+    EXPECT_EQ(ui.last().text, QStringLiteral("Launch Time write to EEPROM failed! Launch did not occur."));
+    EXPECT_FALSE(main->Timer1->isActive());
+    EXPECT_FALSE(main->fraErase->isVisible());
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+}
+
+TEST_F(Launch, FailedTimeWriteInTheEarlierBuildChangesNoMenu)
+{
+    NoDeviceOnPort nothing(1);
+    start(true);
+    main->mnuLaunch_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Launch Time write to EEPROM failed! Launch did not occur."));
+    EXPECT_EQ(states().file, 1);
+    EXPECT_EQ(states().tools, 1);
+    EXPECT_EQ(states().help, 1);
+    EXPECT_EQ(states().display, 1);
+    EXPECT_FALSE(main->Timer1->isActive());
+}
+
+// The device goes away after the launch-time write: the erase command cannot
+// be sent.
+TEST_F(Launch, ErrorAfterTheWriteUnlocksAsAFailedLaunch)
+{
+    KestravaOnPort emu(1);
+    emu->injectFault({kestrava::FaultKind::HangUp, 1, 0, 'p'});
+    start();
+    main->mnuLaunch_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava failed to launch!"));
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(main->Timer1->isActive());
+    EXPECT_FALSE(main->MSComm1->PortOpen());
+    EXPECT_EQ(emu->eraseCount(), 0);
+}
+
+// A tick that fails is reported, the timer stays on, and no tick runs while
+// the report is open.
+TEST_F(Launch, TickErrorIsReportedOnceWhileItsBoxIsOpen)
+{
+    KestravaOnPort emu(1);
+    emu->setEraseProgress(3, 5000ms);
+    start();
+    main->mnuLaunch_Click();
+    ASSERT_TRUE(main->Timer1->isActive());
+    main->MSComm1->setPortOpen(false); // the next read fails
+    size_t shownDuringBox = 0;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (m.text.contains(QStringLiteral("Source: Timer1_Timer"))) {
+            testsupport::pumpFor(700);
+            shownDuringBox = ui.messages.size();
+            main->Timer1->setInterval(60000); // nothing more to see after this one
+        }
+    };
+    const size_t before = ui.messages.size();
+    ASSERT_TRUE(waitUntil([&] { return shownDuringBox > 0; }));
+    EXPECT_EQ(shownDuringBox, before + 1);
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 8018")));
+    EXPECT_TRUE(main->Timer1->isActive());
+    main->Timer1->stop();
+}
