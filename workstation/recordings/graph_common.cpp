@@ -1,0 +1,93 @@
+#include "graph_common.h"
+
+#include "build_info.h"
+#include "instruments.h"
+#include "mdi_form.h"
+
+#include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace ws::rec {
+
+QSize GraphWindowSize() { return QSize(IsTalvorn() ? 864 : 760, 640); }
+
+FileDialogRequest OpenDataFileRequest(const QString &fileName)
+{
+    FileDialogRequest r;
+    r.filter = QStringLiteral("QDF Files (*.qdf)");
+    r.filterIndex = 1;
+    r.initialDir = ProgramFolder() + QStringLiteral("/Data Files");
+    r.defaultExt = QStringLiteral("qdf");
+    r.fileName = fileName;
+    r.fileMustExist = true;
+    return r;
+}
+
+QGroupBox *MakeGraphFrame(const QString &caption, CWGraph *&graph, QWidget *parent)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(4, 4, 4, 4);
+    graph = new CWGraph(frame);
+    layout->addWidget(graph);
+    return frame;
+}
+
+static QCPAxis *PlotAxis(CWGraph *graph, int axis)
+{
+    return axis == 1 ? graph->plot()->xAxis : graph->plot()->yAxis;
+}
+
+namespace {
+// Ticks every `step` degrees from 0, with `subTicks` minor ticks between.
+class DegreeTicker : public QCPAxisTickerFixed {
+public:
+    explicit DegreeTicker(int subTicks) : m_subTicks(subTicks) {}
+
+protected:
+    int getSubTickCount(double) override { return m_subTicks; }
+
+private:
+    int m_subTicks;
+};
+} // namespace
+
+void SetDegreeTicks(CWGraph *graph, int axis, double step, double minorStep)
+{
+    const int subTicks = minorStep > 0 && minorStep < step ? int(step / minorStep + 0.5) - 1 : 0;
+    QSharedPointer<DegreeTicker> ticker(new DegreeTicker(subTicks));
+    ticker->setTickStep(step);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    QCPAxis *a = PlotAxis(graph, axis);
+    a->setTicker(ticker);
+    a->setSubTicks(subTicks > 0);
+}
+
+void SetAutomaticTicks(CWGraph *graph, int axis)
+{
+    PlotAxis(graph, axis)->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    PlotAxis(graph, axis)->setSubTicks(true);
+}
+
+void CloseChildWindow(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        sub->close();
+    else
+        window->close();
+}
+
+void ShowChildWindow(QWidget *window)
+{
+    if (MDIForm1 *frame = Frame()) {
+        frame->showChild(window);
+    } else {
+        window->setAttribute(Qt::WA_DeleteOnClose, true);
+        window->show();
+        window->raise();
+    }
+}
+
+} // namespace ws::rec
