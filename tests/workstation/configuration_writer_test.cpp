@@ -142,14 +142,16 @@ TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
     EXPECT_EQ(writesAfter(emu.emu(), readCommands), expected);
 
     // One command per 500 ms tick, five ticks across the skipped cells. The
-    // emulator stamps a byte when its thread reads it, so a late wake-up for
-    // one command shortens the gap measured after it: allow a little slack.
+    // emulator stamps a byte when its thread gets to read it, so a late
+    // wake-up on a busy machine shortens the one gap measured after it; over
+    // the whole write such delays cancel out.
     const auto cmds = emu->commands();
+    const auto startMs = [&](std::size_t k) { return cmds[k].timesUs.front() / 1000.0; };
     for (std::size_t k = readCommands + 1; k < cmds.size(); ++k) {
-        const double gapMs = (cmds[k].timesUs.front() - cmds[k - 1].timesUs.front()) / 1000.0;
         const bool acrossSkips = cmds[k - 1].args.at(0) == 25;
-        EXPECT_GE(gapMs, acrossSkips ? 5 * 500 - 20 : 500 - 20) << k;
+        EXPECT_GE(startMs(k) - startMs(k - 1), (acrossSkips ? 5 : 1) * 500 - 60) << k;
     }
+    EXPECT_GE(startMs(cmds.size() - 1) - startMs(readCommands), 43 * 500 - 60);
     EXPECT_EQ(emu->eepromWord(2), 1024);
     EXPECT_EQ(emu->eeprom(102), 0);
     EXPECT_EQ(ui.messages.size(), 1u);

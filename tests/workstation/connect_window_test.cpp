@@ -8,7 +8,9 @@
 #include "shared_state.h"
 #include "workstation_test.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
 #include <set>
 
@@ -228,4 +230,24 @@ TEST_F(ConnectBadInput, AutoDetectThatFindsNothingLeavesTheField)
     EXPECT_EQ(dlg.foundPort(), 0);
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(dlg.cmdOK->isEnabled());
+}
+
+TEST_F(ConnectBadInput, MainOpensTheDialogModalWithTheCurrentPort)
+{
+    KestravaOnPort emu(4);
+    startShell();
+    CommPortNumber = 4;
+    double shown = -1;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<Connect *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        shown = dlg->NumEditCommPort->Value();
+        dlg->cmdOK->click();
+    });
+    main->mnuConnect_Click(); // returns once the dialog has closed
+    EXPECT_EQ(shown, 4);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(Main::menuEnabled(main->mnuTools));
+    EXPECT_TRUE(NavItemEnabled(2));
 }
