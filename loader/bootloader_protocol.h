@@ -10,8 +10,8 @@ namespace pintra {
 // A command line from a printf format with one number ("a%04lX\n", "w%02lX55\n" ...).
 std::string formatCommand(const char *format, long value);
 
-// The value of count hex digits of text from position from; -1 when text
-// holds fewer digits there.
+// The value of count hex digits (either case) of text from position from;
+// -1 when text holds fewer digits there.
 long hexField(std::string_view text, size_t from, size_t count);
 
 // The reply to "rFFFF\n": two digits of version V, four of status address A.

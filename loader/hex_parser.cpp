@@ -1,5 +1,7 @@
 #include "hex_parser.h"
 
+#include "bootloader_protocol.h"
+
 #include <array>
 
 namespace pintra {
@@ -11,21 +13,8 @@ constexpr uint32_t Pic18CodeWords = 0x8000;
 constexpr uint32_t Pic16EepromWord = 0x2100;   // byte address 0x4200
 constexpr uint32_t Pic18EepromByte = 0xF00000;
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The byte written as two hex digits at text[pos], or -1.
-int hexByte(std::string_view text, size_t pos)
-{
-    if (pos + 1 >= text.size()) return -1;
-    const int hi = hexDigit(text[pos]), lo = hexDigit(text[pos + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
+int hexByte(std::string_view text, size_t pos) { return int(hexField(text, pos, 2)); }
 
 } // namespace
 
