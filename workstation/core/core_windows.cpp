@@ -4,6 +4,10 @@
 #include "connect_form.h"
 #include "window_openers.h"
 
+#include "accelerometers_window.h"
+#include "angles_window.h"
+#include "calibrate_window.h"
+
 namespace ws {
 
 void RegisterCoreWindows(WindowOpeners &openers)
@@ -11,6 +15,9 @@ void RegisterCoreWindows(WindowOpeners &openers)
     (void)openers;
     openers.Connect = [] { ShowConnect(); };
     openers.Configuration = [] { ShowConfiguration(); };
+    openers.Accelerometers = [] { ShowAccelerometers(); };
+    openers.Angles = [] { ShowAngles(); };
+    openers.Calibrate = [] { ShowCalibrate(); };
 }
 
 } // namespace ws

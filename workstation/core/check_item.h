@@ -1,0 +1,27 @@
+// A menu item with a check mark that only its handler sets: choosing the
+// item runs the handler with the mark still as it was, and the handler
+// decides (as the live windows' Sample and Save items do).
+#pragma once
+
+#include <QAction>
+#include <QMenu>
+#include <functional>
+
+namespace ws {
+
+inline QAction *AddCheckItem(QMenu *menu, const QString &caption, std::function<void()> handler)
+{
+    QAction *item = menu->addAction(caption);
+    item->setCheckable(true);
+    QObject::connect(item, &QAction::triggered, item, [item, handler = std::move(handler)](bool) {
+        item->setChecked(!item->isChecked()); // undo Qt's own toggle
+        handler();
+    });
+    return item;
+}
+
+// "&File" in Talvane, "&Data" in Talvorn: the first menu of the live and
+// calibration windows.
+QString LiveWindowDataMenuCaption();
+
+} // namespace ws

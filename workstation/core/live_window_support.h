@@ -1,0 +1,16 @@
+// What the live and calibration windows share besides the sampling loop:
+// showing one in the frame and closing it with its frame window.
+#pragma once
+
+class QWidget;
+
+namespace ws {
+
+// Shows the window as a child of the frame (or on its own without a frame),
+// or brings it to the front.
+void ShowInFrame(QWidget *window);
+
+// Closes the window together with the frame's child window around it.
+void CloseForm(QWidget *window);
+
+} // namespace ws
