@@ -2,6 +2,7 @@
 
 #include "configuration_window.h"
 #include "connect_form.h"
+#include "remote_session.h"
 #include "window_openers.h"
 
 #include "accelerometers_window.h"
@@ -13,6 +14,7 @@ namespace ws {
 void RegisterCoreWindows(WindowOpeners &openers)
 {
     (void)openers;
+    openers.RemoteSession = [] { OpenRemoteSession(); };
     openers.Connect = [] { ShowConnect(); };
     openers.Configuration = [] { ShowConfiguration(); };
     openers.Accelerometers = [] { ShowAccelerometers(); };

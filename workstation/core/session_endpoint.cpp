@@ -1,0 +1,65 @@
+#include "session_endpoint.h"
+
+#include "number_text.h"
+#include "runtime_error.h"
+#include "udp_socket_control.h"
+
+namespace ws {
+
+namespace {
+
+QString NotAPort(const QString &which, const QString &text)
+{
+    return QStringLiteral("The %1 port \"%2\" is not a port number from 1 to 65535.").arg(which, text.trimmed());
+}
+
+QString BindFailure(int32_t port, const RuntimeError &e)
+{
+    if (e.number() == err::AddressInUse)
+        return QStringLiteral("Local port %1 is already in use. Choose another port and press Reset.").arg(port);
+    return QStringLiteral("Local port %1 cannot be bound: %2. Choose another port and press Reset.")
+        .arg(port)
+        .arg(e.description());
+}
+
+} // namespace
+
+std::optional<int32_t> PortFromText(const QString &text)
+{
+    try {
+        const int32_t port = ToLong(LeadingNumber(text));
+        if (port >= 1 && port <= 65535)
+            return port;
+    } catch (const RuntimeError &) {
+        // beyond 32 bits: no port either
+    }
+    return std::nullopt;
+}
+
+QString ApplySessionEndpoint(Winsock &socket, const SessionEndpoint &endpoint)
+{
+    const std::optional<int32_t> remotePort = PortFromText(endpoint.remotePortText);
+    if (!remotePort)
+        return NotAPort(QStringLiteral("remote"), endpoint.remotePortText);
+    const std::optional<int32_t> localPort = PortFromText(endpoint.localPortText);
+    if (!localPort)
+        return NotAPort(QStringLiteral("local"), endpoint.localPortText);
+    const QString host = endpoint.host.trimmed();
+    if (host.isEmpty())
+        return QStringLiteral("No remote host is given. Enter its name or its address and press Reset.");
+    try {
+        socket.setRemoteHost(host);
+    } catch (const RuntimeError &) {
+        return QStringLiteral("The remote host \"%1\" cannot be found.").arg(host);
+    }
+    socket.Close();
+    socket.setRemotePort(*remotePort);
+    try {
+        socket.Bind(*localPort);
+    } catch (const RuntimeError &e) {
+        return BindFailure(*localPort, e);
+    }
+    return QString();
+}
+
+} // namespace ws
