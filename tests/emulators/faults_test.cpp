@@ -4,6 +4,7 @@
 #include "emulator.h"
 #include "pty_client.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -83,16 +84,18 @@ TEST(Faults, CanBeLimitedToOneCommand)
     EXPECT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
 }
 
-TEST(Faults, DelayHoldsTheReplyBack)
+TEST(Faults, DelayHoldsTheReplyBackAndTheRepliesAfterIt)
 {
     Emulator emu;
     emu.injectFault({FaultKind::Delay, 1, 150});
     PtyClient client(emu.portPath());
     client.write({'f'});
-    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    client.write({'l'});
+    EXPECT_EQ(client.readExactly(3), (Bytes{0x66, 0x08, 0x34})) << "no reply overtakes the late one";
     const auto events = emu.traffic();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_GE(events[1].timeUs - events[0].timeUs, 150000);
+    ASSERT_EQ(events.size(), 5u);
+    const auto firstSent = std::find_if(events.begin(), events.end(), [](const ByteEvent &e) { return e.sent; });
+    EXPECT_GE(firstSent->timeUs - events[0].timeUs, 150000);
 }
 
 TEST(Faults, GarbageComesBeforeTheReplyAndEvenWithoutOne)
