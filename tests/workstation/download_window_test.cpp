@@ -1,0 +1,375 @@
+#include "data_file_format.h"
+#include "download_window.h"
+#include "kestrava_fixture.h"
+#include "linear_csv.h"
+#include "mdi_form.h"
+#include "mscomm.h"
+#include "shared_state.h"
+#include "wait.h"
+#include "window_openers.h"
+#include "workstation_test.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+using namespace ws;
+using namespace ws::rec;
+using testsupport::KestravaOnPort;
+using testsupport::waitUntil;
+using testsupport::WorkstationTest;
+
+namespace {
+
+const QString Completed = QStringLiteral("Download completed!");
+const QString GraphOffer = QStringLiteral("Would you like to graph this download immediately?");
+constexpr int DownloadMs = 30000;
+
+QStringList linesOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.isEmpty() || text.endsWith(QLatin1String("\r\n")));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+QByteArray pageBytes(const kestrava::Emulator &emu, int number)
+{
+    const auto page = emu.page(number);
+    return QByteArray(reinterpret_cast<const char *>(page.data()), int(page.size()));
+}
+
+std::vector<int> requestedPages(const kestrava::Emulator &emu)
+{
+    std::vector<int> pages;
+    for (const auto &c : emu.commands())
+        if (c.command == 'd' && c.args.size() == 2)
+            pages.push_back(c.args[0] * 256 + c.args[1]);
+    return pages;
+}
+
+} // namespace
+
+class Download : public WorkstationTest {
+protected:
+    void open(bool talvorn = false)
+    {
+        startShell(talvorn);
+        main->mnuDownloaderase_Click();
+        window = DownloadWindow();
+        ASSERT_NE(window, nullptr);
+        Openers().Graph = [this] {
+            ++graphOpened;
+            graphImmediately = GraphImmediately;
+        };
+    }
+    QString dataPath(const QString &name) const { return programDir() + QStringLiteral("/Data Files/") + name; }
+
+    // Starts a download into name and waits for the graph offer.
+    void downloadInto(const QString &name, ws::Answer graphAnswer = ws::Answer::No)
+    {
+        ui.queueFile(dataPath(name));
+        ui.queueAnswer(ws::Answer::Ok);
+        ui.queueAnswer(graphAnswer);
+        window->mnuDownload_Click();
+        ASSERT_TRUE(window->downloading()) << qPrintable(ui.texts().join('|'));
+        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+    }
+    void expectIdle()
+    {
+        EXPECT_FALSE(window->downloading());
+        EXPECT_TRUE(window->mnuDownload->isEnabled());
+        EXPECT_FALSE(window->MSComm1->PortOpen());
+        EXPECT_FALSE(window->TimerSampling->isActive());
+        EXPECT_EQ(window->fraPBar->title(), QStringLiteral("Download Progress"));
+        EXPECT_FALSE(ui.busy);
+    }
+    // Page lines after the 12 header and column lines, each against the page
+    // the emulator holds.
+    void expectPageLines(const QStringList &lines, int firstPage, int count, const kestrava::Emulator &emu)
+    {
+        ASSERT_EQ(lines.size(), 12 + count);
+        for (int k = 0; k < count; ++k) {
+            const int page = firstPage + k;
+            EXPECT_EQ(lines[12 + k], PageRecordLine(page, PageText(pageBytes(emu, page),
+                                                                   DeviceParameters.BinLinearMode,
+                                                                   DeviceParameters.LinearChannels)))
+                << "page " << page;
+        }
+    }
+
+    QPointer<DownloadErase> window;
+    int graphOpened = 0;
+    bool graphImmediately = false;
+};
+
+TEST_F(Download, BinRecordingUpToTheMarker)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeBinRecording(3));
+    open();
+    EXPECT_FALSE(NavItemEnabled(1)); // activation
+    EXPECT_FALSE(NavItemEnabled(4));
+    downloadInto(QStringLiteral("bin.qdf"));
+    expectIdle();
+
+    const QStringList lines = linesOf(dataPath(QStringLiteral("bin.qdf")));
+    EXPECT_EQ(lines.value(1), QStringLiteral("Download Pages"));
+    EXPECT_EQ(lines.mid(9, 3), (QStringList{"Bin/Linear Mode = 0", "Linear Channel = 3", "Page,Data-->"}));
+    expectPageLines(lines, 1, 3, emu.emu());
+    EXPECT_EQ(lines[12].split(',').size(), 133);
+    EXPECT_EQ(requestedPages(emu.emu()), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    EXPECT_EQ(ui.texts().mid(ui.texts().size() - 2), (QStringList{Completed, GraphOffer}));
+    EXPECT_EQ(ui.last().buttons, Buttons::YesNo);
+    EXPECT_EQ(DataFileName, dataPath(QStringLiteral("bin.qdf"))); // No keeps the path
+    EXPECT_FALSE(GraphImmediately);
+    EXPECT_EQ(graphOpened, 0);
+    EXPECT_TRUE(SaveToFile);
+    EXPECT_TRUE(window->CommonDialog1.FileName.isEmpty());
+    EXPECT_EQ(ui.busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("bin.csv"))));
+}
+
+TEST_F(Download, LinearRecordingGetsItsCsvAndGoesToTheGraph)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeLinearRecording(3, 2, {5}));
+    open();
+    downloadInto(QStringLiteral("pairs.qdf"), Answer::Yes);
+    expectIdle();
+    const QStringList lines = linesOf(dataPath(QStringLiteral("pairs.qdf")));
+    expectPageLines(lines, 1, 2, emu.emu());
+
+    const QStringList csv = linesOf(dataPath(QStringLiteral("pairs.csv")));
+    ASSERT_EQ(csv.size(), 11 + 1 + 2 * 132);
+    EXPECT_EQ(csv.mid(0, 11), lines.mid(0, 11));
+    EXPECT_EQ(csv[11], QStringLiteral("X angle,Y angle"));
+    EXPECT_EQ(csv[12 + 5], QStringLiteral("BP,BP"));
+    EXPECT_EQ(csv.mid(12, 132), CsvSampleLines(lines[12], QStringLiteral("3")));
+
+    EXPECT_EQ(graphOpened, 1);
+    EXPECT_TRUE(graphImmediately);
+    EXPECT_EQ(GraphFileName, dataPath(QStringLiteral("pairs.qdf")));
+    EXPECT_TRUE(DataFileName.isEmpty());
+}
+
+// Page 0 is dropped unread even when it looks like the marker; a marker on
+// page 1 leaves only the header, and a linear recording still gets its CSV.
+TEST_F(Download, MarkerOnPageOneLeavesTheHeaderOnly)
+{
+    KestravaOnPort emu(1);
+    emu->erasePages();
+    emu->setEeprom(42, 1);
+    emu->setEeprom(43, 1);
+    open();
+    downloadInto(QStringLiteral("empty.qdf"));
+    EXPECT_EQ(linesOf(dataPath(QStringLiteral("empty.qdf"))).size(), 12);
+    EXPECT_EQ(requestedPages(emu.emu()), (std::vector<int>{0, 1}));
+    const QStringList csv = linesOf(dataPath(QStringLiteral("empty.csv")));
+    ASSERT_EQ(csv.size(), 12);
+    EXPECT_EQ(csv[11], QStringLiteral("X angle"));
+}
+
+// A long reply is read as it stands and the page asked for again at once; a
+// short one never reaches the receive threshold of a page, so the watchdog
+// asks again and the two replies read together make a wrong length once more.
+TEST_F(Download, WrongLengthRepliesAskForTheSamePageAgain)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeBinRecording(2));
+    open();
+    const struct { kestrava::FaultKind kind; const char *length; std::vector<int> pages; } cases[] = {
+        {kestrava::FaultKind::LongReply, "265", {0, 0, 1, 2, 3}},
+        {kestrava::FaultKind::ShortReply, "527", {0, 0, 0, 1, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        ui.messages.clear();
+        emu->clearLog();
+        emu->injectFault({c.kind, 1, 0, 'd'});
+        QStringList lengths;
+        ui.queueFile(dataPath(QStringLiteral("retry.qdf")));
+        ui.queueAnswer(Answer::Ok);
+        ui.queueAnswer(Answer::No);
+        window->mnuDownload_Click();
+        ASSERT_TRUE(waitUntil([&] {
+            if (!window->txtBufferLen->text().isEmpty() && !lengths.contains(window->txtBufferLen->text()))
+                lengths << window->txtBufferLen->text();
+            return ui.shown(GraphOffer);
+        }, DownloadMs));
+        EXPECT_TRUE(lengths.contains(QLatin1String(c.length))) << qPrintable(lengths.join(' '));
+        EXPECT_EQ(requestedPages(emu.emu()), c.pages);
+        expectPageLines(linesOf(dataPath(QStringLiteral("retry.qdf"))), 1, 2, emu.emu());
+    }
+}
+
+TEST_F(Download, WatchdogAsksAgainAfterTwoSecondsOfSilence)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeBinRecording(2));
+    emu->injectFault({kestrava::FaultKind::Silence, 1, 0, 'd'});
+    open();
+    ui.queueFile(dataPath(QStringLiteral("quiet.qdf")));
+    ui.queueAnswer(Answer::Ok);
+    ui.queueAnswer(Answer::No);
+    window->mnuDownload_Click();
+    ASSERT_TRUE(waitUntil([&] { return window->lblWarning->isVisible(); }, 5000));
+    EXPECT_EQ(window->lblWarning->text(), QStringLiteral("Comm failure: attempting re-sample"));
+    EXPECT_GE(window->txtTimer->text().toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+    EXPECT_FALSE(window->lblWarning->isVisible());
+    EXPECT_EQ(requestedPages(emu.emu()), (std::vector<int>{0, 0, 1, 2, 3}));
+    expectPageLines(linesOf(dataPath(QStringLiteral("quiet.qdf"))), 1, 2, emu.emu());
+}
+
+TEST_F(Download, SlowRepliesAreWaitedFor)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeLinearRecording(1, 3));
+    emu->injectFault({kestrava::FaultKind::Delay, 2, 700, 'd'});
+    open();
+    downloadInto(QStringLiteral("slow.qdf"));
+    expectPageLines(linesOf(dataPath(QStringLiteral("slow.qdf"))), 1, 3, emu.emu());
+}
+
+class RunningDownload : public Download {
+protected:
+    void startLong(bool talvorn = false)
+    {
+        emu.emplace(1);
+        (*emu)->loadRecording(kestrava::makeBinRecording(40));
+        (*emu)->setPacing(kestrava::Emulator::kLineBaud);
+        open(talvorn);
+        ui.queueFile(dataPath(QStringLiteral("long.qdf")));
+        window->mnuDownload_Click();
+        ASSERT_TRUE(window->downloading());
+        ASSERT_TRUE(waitUntil([&] { return linesOf(dataPath(QStringLiteral("long.qdf"))).size() >= 15; },
+                              DownloadMs));
+        messagesBefore = ui.messages.size();
+    }
+    // The page lines written so far are whole and in page order from 1.
+    void expectValidSoFar()
+    {
+        const QStringList lines = linesOf(dataPath(QStringLiteral("long.qdf")));
+        ASSERT_GE(lines.size(), 15);
+        for (int k = 12; k < lines.size(); ++k) {
+            const QStringList fields = lines[k].split(',');
+            EXPECT_EQ(fields.size(), 133) << k;
+            EXPECT_EQ(fields[0], QString::number(k - 11));
+        }
+    }
+    std::optional<KestravaOnPort> emu;
+    size_t messagesBefore = 0;
+};
+
+TEST_F(RunningDownload, StopKeepsTheLinesAndSaysNothing)
+{
+    startLong();
+    window->mnuDownload_Click();
+    expectIdle();
+    EXPECT_TRUE(DataFileName.isEmpty());
+    EXPECT_TRUE(window->txtBufferLen->text().isEmpty());
+    const size_t commands = (*emu)->commandCount();
+    testsupport::pumpFor(2500);
+    EXPECT_EQ((*emu)->commandCount(), commands);
+    EXPECT_EQ(ui.messages.size(), messagesBefore);
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("long.csv"))));
+    expectValidSoFar();
+}
+
+TEST_F(RunningDownload, ReturnStopsTheDownloadFirst)
+{
+    startLong();
+    ASSERT_TRUE(ui.busy);
+    window->mnuReturn_Click();
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    EXPECT_FALSE(ui.busy);
+    EXPECT_FALSE(SaveToFile);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(NavItemEnabled(k)) << k;
+    const size_t commands = (*emu)->commandCount();
+    testsupport::pumpFor(2500);
+    EXPECT_EQ((*emu)->commandCount(), commands);
+    expectValidSoFar();
+}
+
+TEST_F(RunningDownload, DeviceThatHangsUpLeavesTheWatchdogAsking)
+{
+    startLong();
+    (*emu)->hangUp();
+    ASSERT_TRUE(waitUntil([&] { return window->lblWarning->isVisible(); }, 6000));
+    EXPECT_EQ(ui.messages.size(), messagesBefore);
+    window->mnuDownload_Click();
+    expectIdle();
+    expectValidSoFar();
+}
+
+TEST_F(RunningDownload, BabblingDeviceNeverBreaksTheFile)
+{
+    startLong();
+    (*emu)->startBabbling();
+    testsupport::pumpFor(1500);
+    window->mnuDownload_Click();
+    expectIdle();
+    (*emu)->stopBabbling();
+    const QStringList lines = linesOf(dataPath(QStringLiteral("long.qdf")));
+    for (int k = 12; k < lines.size(); ++k)
+        EXPECT_EQ(lines[k].split(',').size(), 133) << k;
+}
+
+TEST_F(Download, UnwritableFileEndsWithNoDataFileSelected)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeBinRecording(2));
+    open();
+    ui.queueFile(programDir() + QStringLiteral("/missing/run.qdf"));
+    window->mnuDownload_Click();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The data file could not be written")));
+    EXPECT_EQ(ui.messages[1].text, QStringLiteral("No data file has been selected!"));
+    EXPECT_TRUE(requestedPages(emu.emu()).empty());
+    EXPECT_TRUE(SaveToFile);
+    expectIdle();
+}
+
+TEST_F(Download, EveryActivationDisablesTheNavigationItems)
+{
+    open();
+    for (int k = 1; k <= 4; ++k)
+        SetNavItemEnabled(k, true);
+    frame->showChild(main);
+    EXPECT_TRUE(NavItemEnabled(2));
+    frame->showChild(window);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_FALSE(NavItemEnabled(k)) << k;
+    window->mnuReturn_Click();
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(NavItemEnabled(k)) << k;
+}
+
+TEST_F(Download, EarlierBuildHasTheDataMenuAndDownloadsAlike)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeLinearRecording(2, 1));
+    open(true);
+    EXPECT_EQ(window->mnuData->title(), QStringLiteral("&Data"));
+    QStringList visible;
+    for (QAction *a : window->mnuData->actions())
+        if (a->isVisible() && !a->isSeparator())
+            visible << a->text();
+    EXPECT_EQ(visible, (QStringList{"&Download", "&Return"}));
+    downloadInto(QStringLiteral("y.qdf"));
+    expectPageLines(linesOf(dataPath(QStringLiteral("y.qdf"))), 1, 1, emu.emu());
+    EXPECT_EQ(linesOf(dataPath(QStringLiteral("y.csv"))).size(), 11 + 1 + 264);
+    EXPECT_TRUE(linesOf(dataPath(QStringLiteral("y.qdf")))[0].endsWith(QStringLiteral("3.2.3")));
+}

@@ -1,0 +1,170 @@
+#include "download_window.h"
+#include "header_reads.h"
+#include "kestrava_fixture.h"
+#include "shared_state.h"
+#include "wait.h"
+#include "workstation_test.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include "mscomm.h"
+#include <QLocale>
+
+using namespace ws;
+using namespace ws::rec;
+using testsupport::KestravaOnPort;
+using testsupport::WorkstationTest;
+
+TEST(HeaderReadTexts, FromReplies)
+{
+    const QByteArray firmware("\x08\x34\x00\x4B", 4); // 2100, 75
+    EXPECT_EQ(FirmwareVersionText(firmware), QStringLiteral("2.1"));
+    EXPECT_EQ(SamplingFrequencyText(firmware), QStringLiteral("7.5"));
+    EXPECT_EQ(SamplingFrequencyText(QByteArray("\0\0\0\x96", 4)), QStringLiteral("15"));
+    EXPECT_EQ(FirmwareVersionText(QByteArray("\0\x7D\0\0", 4)), QStringLiteral("0.125"));
+
+    // cells 100..109: serial, rate, day, year, hour, minute, second, month
+    const QByteArray h1("\x12\x34\x05\x07\x07\xD6\x09\x05\x1E\x03", 10);
+    EXPECT_EQ(SerialNumberOf(h1), 4660);
+    EXPECT_EQ(LaunchTimeText(h1), QStringLiteral("03/07/2006 09:05:30"));
+    const QByteArray odd("\0\0\0\x1F\x07\xEA\x17\x3B\xFF\x0C", 10);
+    EXPECT_EQ(LaunchTimeText(odd), QStringLiteral("12/31/2026 23:59:255"));
+
+    // cells 2..17: offsets, gains, tares
+    const QByteArray h2("\x01\x43\x01\x98\x01\x42\x01\x43\x01\x44\x01\x42\x00\x00\xFF\xFF", 16);
+    EXPECT_EQ(ChannelOffsetsText(h2), QStringLiteral("X=323 Y=408 Z=322"));
+    EXPECT_EQ(ChannelGainsText(h2), QStringLiteral("X=323 Y=324 Z=322"));
+    EXPECT_EQ(TaresText(h2), QStringLiteral("X=0 Y=65535"));
+
+    EXPECT_EQ(ModeText(0), QStringLiteral("Bin"));
+    EXPECT_EQ(ModeText(1), QStringLiteral("Linear"));
+    EXPECT_EQ(ModeText(2), QString());
+}
+
+TEST(HeaderReadTexts, GeneralNumberFollowsTheUsersDecimalSeparator)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(GeneralNumber(2.1), QStringLiteral("2,1"));
+    EXPECT_EQ(GeneralNumber(.5), QStringLiteral("0,5"));
+    QLocale::setDefault(saved);
+    EXPECT_EQ(GeneralNumber(-.25), QStringLiteral("-0.25"));
+    EXPECT_EQ(GeneralNumber(15), QStringLiteral("15"));
+}
+
+TEST(HeaderReadPlans, RequestsAndWaits)
+{
+    EXPECT_EQ(PlanWaitMs(ModeReadPlan()), 774);
+    EXPECT_EQ(PlanWaitMs(FirmwareReadPlan()), 1000);
+    EXPECT_EQ(PlanWaitMs(Header1ReadPlan()), 1120);
+    EXPECT_EQ(PlanWaitMs(Header2ReadPlan()), 1792);
+    EXPECT_EQ(PlanWaitMs(ModeReadPlan()) + PlanWaitMs(FirmwareReadPlan()) + PlanWaitMs(Header1ReadPlan()) +
+                  PlanWaitMs(Header2ReadPlan()),
+              4686);
+    EXPECT_EQ(ModeReadPlan().expectedBytes, 2);
+    EXPECT_EQ(FirmwareReadPlan().expectedBytes, 4);
+    EXPECT_EQ(Header1ReadPlan().expectedBytes, 10);
+    EXPECT_EQ(Header2ReadPlan().expectedBytes, 16);
+    EXPECT_EQ(Header1ReadPlan().requests.front().address, 100);
+    EXPECT_EQ(Header2ReadPlan().requests.back().address, 17);
+}
+
+class HeaderReads : public WorkstationTest {
+protected:
+    void SetUp() override
+    {
+        WorkstationTest::SetUp();
+        startShell();
+        main->mnuDownloaderase_Click();
+        window = DownloadWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    DownloadErase *window = nullptr;
+};
+
+TEST_F(HeaderReads, AllFourGroupsFillTheHeaderValuesBeforeTheFileDialog)
+{
+    KestravaOnPort emu(1);
+    emu->setEeprom(42, 1);
+    emu->setEeprom(43, 3);
+    emu->setFirmwareWord(2100);
+    emu->setSamplingWord(75);
+    const int h1[] = {0x12, 0x34, 5, 7, 7, 214, 9, 5, 30, 3};
+    for (int k = 0; k < 10; ++k)
+        emu->setEeprom(100 + k, uint8_t(h1[k]));
+    const int words[] = {323, 408, 322, 323, 324, 322, 0, 0};
+    for (int k = 0; k < 8; ++k)
+        emu->setEepromWord(2 + 2 * k, uint16_t(words[k]));
+
+    ui.queueFile(std::nullopt);
+    window->mnuDownload_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
+    EXPECT_EQ(DeviceParameters.BinLinearMode, 1);
+    EXPECT_EQ(DeviceParameters.LinearChannels, 3);
+    EXPECT_EQ(window->txtMode->text(), QStringLiteral("Linear"));
+    EXPECT_EQ(window->txtChannels->text(), QStringLiteral("3"));
+    EXPECT_EQ(FirmwareVersion, QStringLiteral("2.1"));
+    EXPECT_EQ(SamplingFrequency, QStringLiteral("7.5"));
+    EXPECT_EQ(SerialNumber, 4660);
+    EXPECT_EQ(LaunchTime, QStringLiteral("03/07/2006 09:05:30"));
+    EXPECT_EQ(ChannelGains, QStringLiteral("X=323 Y=324 Z=322"));
+    EXPECT_EQ(ChannelOffsets, QStringLiteral("X=323 Y=408 Z=322"));
+    EXPECT_EQ(Tares, QStringLiteral("X=0 Y=0"));
+
+    // The requests in order: cells 42, 43; 'l', 'm'; cells 100..109; cells 2..17.
+    std::vector<std::vector<uint8_t>> expected = {{'r', 42}, {'r', 43}, {'l'}, {'m'}};
+    for (int a = 100; a <= 109; ++a)
+        expected.push_back({'r', uint8_t(a)});
+    for (int a = 2; a <= 17; ++a)
+        expected.push_back({'r', uint8_t(a)});
+    std::vector<std::vector<uint8_t>> got;
+    for (const auto &c : emu->commands())
+        got.push_back(c.bytes());
+    EXPECT_EQ(got, expected);
+    const auto commands = emu->commands();
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 1), 240.0); // 250 ms after cell 42
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 2), 490.0); // 500 ms after 'l'
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 5), 90.0);  // 100 ms after a cell
+}
+
+TEST_F(HeaderReads, ModeBoxesByMode)
+{
+    KestravaOnPort emu(1);
+    const struct { int mode, channels; const char *modeText, *channelsText; } cases[] = {
+        {0, 3, "Bin", ""}, {2, 1, "", ""}};
+    for (const auto &c : cases) {
+        emu->setEeprom(42, uint8_t(c.mode));
+        emu->setEeprom(43, uint8_t(c.channels));
+        window->txtChannels->setText(QStringLiteral("stale"));
+        ui.queueFile(std::nullopt);
+        window->mnuDownload_Click();
+        EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!")) << c.mode; // mode 2 goes on
+        EXPECT_EQ(window->txtMode->text(), QLatin1String(c.modeText));
+        EXPECT_EQ(window->txtChannels->text(), QLatin1String(c.channelsText));
+    }
+}
+
+// A group whose reply has the wrong length stops the download with its own
+// message; later groups are not read and the earlier values stay.
+TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
+{
+    KestravaOnPort emu(1);
+    const struct { kestrava::FaultKind kind; uint8_t command; const char *message; size_t commandsSent; } cases[] = {
+        {kestrava::FaultKind::ShortReply, 'r', "Download MODE parameters were not retrieved! Download failed!", 2},
+        {kestrava::FaultKind::LongReply, 'r', "Download MODE parameters were not retrieved! Download failed!", 2},
+        {kestrava::FaultKind::ShortReply, 'l', "Download FIRMWARE parameters were not retrieved! Download failed!", 4},
+    };
+    for (const auto &c : cases) {
+        FirmwareVersion = QStringLiteral("earlier");
+        emu->clearLog();
+        emu->injectFault({c.kind, 1, 0, c.command});
+        window->mnuDownload_Click();
+        EXPECT_EQ(ui.last().text, QLatin1String(c.message));
+        EXPECT_EQ(emu->commandCount(), c.commandsSent);
+        EXPECT_EQ(FirmwareVersion, QStringLiteral("earlier"));
+        EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_TRUE(window->mnuDownload->isEnabled());
+        EXPECT_EQ(window->fraPBar->title(), QStringLiteral("Download Progress"));
+        EXPECT_FALSE(window->MSComm3->PortOpen());
+    }
+}

@@ -1,0 +1,134 @@
+#include "linear_csv.h"
+#include "workstation_test.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace ws;
+using namespace ws::rec;
+using testsupport::WorkstationTest;
+
+namespace {
+
+const char Header[] = "Brelton Kestrava Data File Version 3.2.4\r\nDownload Pages\r\nFirmware Version: 2.1\r\n"
+                      "Serial Number: 17\r\nLaunch Time: \r\nFirmware Sampling Frequency: \r\nChannel Gains: \r\n"
+                      "Channel Offsets: \r\nTares: \r\nBin/Linear Mode = 1\r\n";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(LinearCsv, NameReplacesTheExtensionOrAppendsOne)
+{
+    const struct { const char *data, *csv; } cases[] = {
+        {"/d/Data Files/run1.qdf", "/d/Data Files/run1.csv"},
+        {"/d/Data Files/run1", "/d/Data Files/run1.csv"},
+        {"/d/Data Files/run1.data.qdf", "/d/Data Files/run1.data.csv"},
+        {"/d/my.folder/run1", "/d/my.folder/run1.csv"},
+        {"/d/Data Files/.qdf", "/d/Data Files/.qdf.csv"},
+        {"/d/Data Files/run1.csv", "/d/Data Files/run1.csv.csv"},
+        {"/d/Data Files/RUN1.CSV", "/d/Data Files/RUN1.CSV.csv"},
+        {"run1.txt", "run1.csv"},
+        {"r", "r.csv"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CsvFileName(QString::fromLatin1(c.data)), QString::fromLatin1(c.csv)) << c.data;
+}
+
+TEST(LinearCsv, SampleLinesByChannel)
+{
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("7,1.4,.7,BP,BP,-1.4,-.7"), QStringLiteral("3")),
+              (QStringList{"1.4,.7", "BP,BP", "-1.4,-.7"}));
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("7,1,2,3"), QStringLiteral("3")), (QStringList{"1,2"}));
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("7,"), QStringLiteral("3")), QStringList{});
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("1,1.4,-177.2,0"), QStringLiteral("1")),
+              (QStringList{"1.4", "-177.2", "0"}));
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("3,"), QStringLiteral("2")), QStringList{QString()});
+    EXPECT_EQ(CsvSampleLines(QStringLiteral("3,5"), QStringLiteral("0")), QStringList{});
+    EXPECT_EQ(CsvColumnLine(QStringLiteral("1")), QStringLiteral("X angle"));
+    EXPECT_EQ(CsvColumnLine(QStringLiteral("2")), QStringLiteral("Y angle"));
+    EXPECT_EQ(CsvColumnLine(QStringLiteral("3")), QStringLiteral("X angle,Y angle"));
+    EXPECT_EQ(CsvColumnLine(QStringLiteral("0")), QString());
+}
+
+class LinearCsvFile : public WorkstationTest {
+protected:
+    void SetUp() override
+    {
+        WorkstationTest::SetUp();
+        QDir(programDir()).mkdir(QStringLiteral("Data Files"));
+        QDir(programDir()).mkdir(QStringLiteral("Logs"));
+    }
+    QString path(const QString &name) const { return programDir() + QStringLiteral("/Data Files/") + name; }
+};
+
+TEST_F(LinearCsvFile, ChannelTwoOneValuePerLineAndAnOldCsvReplaced)
+{
+    QString data = path(QStringLiteral("run1.qdf"));
+    writeFile(data, QByteArray(Header) + "Linear Channel = 2\r\nPage,Y Data-->\r\n1,.7,-88.6,0\r\n3,\r\n");
+    writeFile(path(QStringLiteral("run1.csv")), QByteArray(100000, 'x'));
+    MakeLinearCSV(data);
+    EXPECT_EQ(readFile(path(QStringLiteral("run1.csv"))),
+              QByteArray(Header) + "Linear Channel = 2\r\nY angle\r\n.7\r\n-88.6\r\n0\r\n\r\n");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LinearCsvFile, ChannelThreePairsAndAnUnknownChannel)
+{
+    QString data = path(QStringLiteral("pairs.qdf"));
+    writeFile(data, QByteArray(Header) +
+                        "Linear Channel = 3\r\nPage,X Data-->,Y Data-->\r\n7,1.4,.7,BP,BP,-1.4,-.7\r\n8,\r\n");
+    MakeLinearCSV(data);
+    EXPECT_EQ(readFile(path(QStringLiteral("pairs.csv"))),
+              QByteArray(Header) + "Linear Channel = 3\r\nX angle,Y angle\r\n1.4,.7\r\nBP,BP\r\n-1.4,-.7\r\n");
+
+    QString other = path(QStringLiteral("zero.qdf"));
+    writeFile(other, QByteArray(Header) + "Linear Channel = 0\r\n\r\n1,\r\n");
+    MakeLinearCSV(other);
+    EXPECT_EQ(readFile(path(QStringLiteral("zero.csv"))), QByteArray(Header) + "Linear Channel = 0\r\n");
+}
+
+// Without an extension the CSV goes beside the file under the name plus
+// ".csv", never over a neighbour whose name happens to end the path.
+TEST_F(LinearCsvFile, NameWithoutExtensionKeepsItsNeighboursSafe)
+{
+    QString data = path(QStringLiteral("run1"));
+    writeFile(data, QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n1,180\r\n");
+    writeFile(programDir() + QStringLiteral("/Data Files/.csv"), "keep");
+    MakeLinearCSV(data);
+    EXPECT_EQ(readFile(path(QStringLiteral("run1.csv"))),
+              QByteArray(Header) + "Linear Channel = 1\r\nX angle\r\n180\r\n");
+    EXPECT_EQ(readFile(programDir() + QStringLiteral("/Data Files/.csv")), QByteArray("keep"));
+    EXPECT_EQ(readFile(data), QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n1,180\r\n");
+}
+
+TEST_F(LinearCsvFile, FailuresGoToTheErrorLog)
+{
+    const struct { QString data; QByteArray content; int number; } cases[] = {
+        {path(QStringLiteral("missing.qdf")), QByteArray(), 53},
+        {path(QStringLiteral("short.qdf")), QByteArray(Header), 62},
+    };
+    for (const auto &c : cases) {
+        ui.messages.clear();
+        if (!c.content.isEmpty())
+            writeFile(c.data, c.content);
+        QString name = c.data;
+        MakeLinearCSV(name);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: %1\r\nSource: MakeLinearCSV\r\n").arg(c.number)))
+            << qPrintable(ui.last().text);
+    }
+    // What was converted before the failure stays.
+    EXPECT_EQ(readFile(path(QStringLiteral("short.csv"))), QByteArray(Header));
+}
