@@ -298,3 +298,37 @@ TEST_F(ConfigurationSweep, ToolsOpenTheLiveAndCalibrationWindows)
     EXPECT_EQ(openConfiguration(main), c);
     EXPECT_EQ(emu->commandCount(), 53u);
 }
+
+TEST_F(ConfigurationSweep, NoDeviceIsReportedAndReturnStillGetsOut)
+{
+    testsupport::NoDeviceOnPort none(1);
+    startShell();
+    Configuration *c = openConfiguration(main);
+    ASSERT_NE(c, nullptr);
+    // The port that cannot be opened, then the first request on it.
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("Source: OpenCommPort\r\nScreen: Configuration")));
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("Number: 8018\r\nSource: mnuRead_Click")));
+    EXPECT_FALSE(c->mnuRead->isEnabled());
+    EXPECT_TRUE(ui.busy);
+    c->mnuReturn->trigger();
+    ASSERT_TRUE(waitUntil([&] { return Frame()->area()->subWindowList().size() == 1; }));
+    EXPECT_FALSE(ui.busy);
+    EXPECT_FALSE(ParamSequence::running());
+    EXPECT_TRUE(NavItemEnabled(2));
+}
+
+TEST_F(ConfigurationSweep, TypedValuesAreHeldToTheFieldLimits)
+{
+    KestravaOnPort emu(1);
+    startShell();
+    Configuration *c = openConfiguration(main);
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    const struct { int cell; const char *typed; double value; } cases[] = {
+        {2, "2000", 1024}, {14, "-500", -180}, {16, "95", 90}, {30, "0", 1}, {43, "9", 3}, {31, "abc", 16}};
+    c->NumEdit(31)->setValue(16);
+    for (const auto &k : cases) {
+        c->NumEdit(k.cell)->commitText(QString::fromLatin1(k.typed));
+        EXPECT_EQ(c->NumEdit(k.cell)->Value(), k.value) << k.cell;
+    }
+}

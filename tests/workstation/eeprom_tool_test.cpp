@@ -209,3 +209,16 @@ TEST_F(EepromTool, OpensFromTheConfigurationToolsMenuAtAddressTwo)
     }
     EXPECT_EQ(addressAtOpen, (std::vector<double>{2, 2}));
 }
+
+TEST_F(EepromTool, TypedAddressAboveTheCellsIsRefusedBeforeSending)
+{
+    KestravaOnPort emu(1);
+    EEPROM d;
+    d.NumEditAddress->commitText(QStringLiteral("300")); // held to the field's 263
+    EXPECT_EQ(d.NumEditAddress->Value(), 263);
+    d.cmdRead_Click();
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("The address must be a whole number from 0 to 255!")});
+    EXPECT_TRUE(idle(d));
+    testsupport::pumpFor(100);
+    EXPECT_EQ(emu->commandCount(), 0u);
+}
