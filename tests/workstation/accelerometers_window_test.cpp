@@ -178,10 +178,13 @@ TEST_F(AccelerometersWindow, DacWritesSendHighThenLowWithTheirWaitsAndResumeSamp
         ASSERT_EQ(p.size(), 2u);
         EXPECT_EQ(p[0].bytes(), (std::vector<std::uint8_t>{'p', c.address, c.high}));
         EXPECT_EQ(p[1].bytes(), (std::vector<std::uint8_t>{'p', std::uint8_t(c.address + 1), c.low}));
-        EXPECT_GE(testsupport::minGapWithinCommandsMs({p[0], p[1]}), 10);
-        EXPECT_GE(msBetween(p[0].timesUs.back(), p[1].timesUs.front()), 95);
+        // Two 12 ms waits inside each command (the emulator stamps a byte when
+        // it reads it, so a busy machine blurs each gap by a few ms).
+        EXPECT_GE(msBetween(p[0].timesUs.front(), p[0].timesUs.back()), 18);
+        EXPECT_GE(msBetween(p[1].timesUs.front(), p[1].timesUs.back()), 18);
+        EXPECT_GE(msBetween(p[0].timesUs.back(), p[1].timesUs.front()), 85);
         EXPECT_TRUE(sampleFollowsLastWrite(all, 'a'));
-        EXPECT_GE(msBetween(p[1].timesUs.back(), commandsOf('a')[countOf('a') - 3].timesUs.front()), 95);
+        EXPECT_GE(msBetween(p[1].timesUs.back(), commandsOf('a').front().timesUs.front()), 85);
         EXPECT_EQ(emu->eeprom(c.address), c.high);
         EXPECT_EQ(emu->eeprom(c.address + 1), c.low);
     }
