@@ -104,9 +104,11 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
     KestravaOnPort emu(1);
     EEPROM d;
     emu->injectFault({kestrava::FaultKind::LongReply, 1, 1, 'r'});
+    ui.onMessage = [](const testsupport::ShownMessage &) { testsupport::pumpFor(350); }; // box open a while
     d.cmdRead_Click();
     ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_TRUE(ui.shown(LengthError));
+    ui.onMessage = nullptr;
+    EXPECT_EQ(ui.texts(), QStringList{LengthError}); // one check, never a second one inside the box
     EXPECT_TRUE(d.txtValue->text().isEmpty());
     emu->injectFault({kestrava::FaultKind::Silence, 1, 0, 'r'});
     ui.messages.clear();
