@@ -5,8 +5,9 @@
 #include "device_link.h"
 #include "error_log.h"
 #include "instruments.h"
+#include "live_conversions.h"
 #include "live_sampler.h"
-#include "mdi_form.h"
+#include "live_window_support.h"
 #include "mscomm.h"
 #include "number_text.h"
 #include "session_endpoint.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -58,7 +58,7 @@ RemoteSession::RemoteSession(QWidget *parent) : FormWindow(parent)
     buildMenu();
     MSComm1 = new MSComm(this);
     udpPeerA = new Winsock(this);
-    m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAngles, 4);
+    m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAngles, AngleReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { showSample(reply); };
     connectEvents();
     Form_Load();
@@ -165,10 +165,7 @@ void RemoteSession::Form_Unload()
 
 void RemoteSession::mnuReturn_Click()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseForm(this);
 }
 
 void RemoteSession::mnuSample_Click()
@@ -190,10 +187,11 @@ void RemoteSession::mnuSample_Click()
 
 void RemoteSession::showSample(const QByteArray &reply)
 {
-    AngleWordX = LiveAngleWord(uint8_t(reply.at(0)), uint8_t(reply.at(1)));
-    AngleWordY = LiveAngleWord(uint8_t(reply.at(2)), uint8_t(reply.at(3)));
-    AngleX = LiveAngleX(AngleWordX);
-    AngleY = LiveAngleY(AngleWordY);
+    const AngleSample s = AngleSampleFrom(reply);
+    AngleWordX = s.reducedX;
+    AngleWordY = s.reducedY;
+    AngleX = s.degreesX;
+    AngleY = s.degreesY;
     txtX->setText(NumberText(AngleX));
     txtY->setText(NumberText(AngleY));
     if (m_sendEnabled) {
@@ -268,10 +266,7 @@ void OpenRemoteSession()
 {
     if (!g_window)
         g_window = new RemoteSession;
-    if (Frame())
-        Frame()->showChild(g_window);
-    else
-        g_window->show();
+    ShowInFrame(g_window);
 }
 
 } // namespace ws
