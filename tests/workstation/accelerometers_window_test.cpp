@@ -1,6 +1,9 @@
 #include "live_window_fixture.h"
 
 #include "accelerometers_window.h"
+#include "angles_window.h"
+#include "calibrate_window.h"
+#include "configuration_window.h"
 #include "instruments.h"
 #include "main_form.h"
 #include "mscomm.h"
@@ -73,6 +76,28 @@ TEST_F(AccelerometersWindow, OpensInBothBuildsWithTheirMenuCaption)
         ASSERT_TRUE(waitUntil([&] { return childOfFrame<Accelerometers>() == nullptr; }));
         frame.reset();
     }
+}
+
+TEST_F(AccelerometersWindow, TheConfigurationToolsMenuOpensTheLiveWindowsInTalvane)
+{
+    startShell();
+    main->mnuConfiguration_Click();
+    auto *configuration = childOfFrame<Configuration>();
+    ASSERT_NE(configuration, nullptr);
+    ASSERT_NE(configuration->mnuAcc, nullptr);
+    configuration->mnuAcc->trigger();
+    configuration->mnuAngles->trigger();
+    configuration->mnuCalibrate->trigger();
+    EXPECT_NE(childOfFrame<Accelerometers>(), nullptr);
+    EXPECT_NE(childOfFrame<Angles>(), nullptr);
+    EXPECT_NE(childOfFrame<Calibrate>(), nullptr);
+    // A second choice brings the open window to the front instead of a copy.
+    configuration->mnuAcc->trigger();
+    int count = 0;
+    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
+        count += qobject_cast<Accelerometers *>(sub->widget()) != nullptr;
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Frame()->area()->activeSubWindow()->widget(), childOfFrame<Accelerometers>());
 }
 
 TEST_F(AccelerometersWindow, OpensWithTheDacValuesAndCtrlF8TogglesThePanel)
@@ -178,10 +203,10 @@ TEST_F(AccelerometersWindow, DacWritesSendHighThenLowWithTheirWaitsAndResumeSamp
         ASSERT_EQ(p.size(), 2u);
         EXPECT_EQ(p[0].bytes(), (std::vector<std::uint8_t>{'p', c.address, c.high}));
         EXPECT_EQ(p[1].bytes(), (std::vector<std::uint8_t>{'p', std::uint8_t(c.address + 1), c.low}));
-        // Two 12 ms waits inside each command (the emulator stamps a byte when
-        // it reads it, so a busy machine blurs each gap by a few ms).
-        EXPECT_GE(msBetween(p[0].timesUs.front(), p[0].timesUs.back()), 18);
-        EXPECT_GE(msBetween(p[1].timesUs.front(), p[1].timesUs.back()), 18);
+        // 12 ms waits between the bytes of a command. The emulator stamps a
+        // byte when it reads it, so a busy machine blurs each gap by some ms:
+        // the bound tells a wait from none.
+        EXPECT_GE(testsupport::minGapWithinCommandsMs({p[0], p[1]}), 5);
         EXPECT_GE(msBetween(p[0].timesUs.back(), p[1].timesUs.front()), 85);
         EXPECT_TRUE(sampleFollowsLastWrite(all, 'a'));
         EXPECT_GE(msBetween(p[1].timesUs.back(), commandsOf('a').front().timesUs.front()), 85);

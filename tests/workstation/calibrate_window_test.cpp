@@ -7,6 +7,7 @@
 #include "shared_state.h"
 #include "window_openers.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -193,4 +194,31 @@ TEST_F(CalibrateWindow, ClosingDuringTheWriteEndsItAndGivesTheCounterBack)
     pumpFor(700);
     EXPECT_EQ(emu->commandCount(), sent);
     EXPECT_FALSE(ui.shown(WriteDone));
+}
+
+TEST_F(CalibrateWindow, NoTickRunsWhileTheErrorBoxOfAnotherTickIsOpen)
+{
+    startShell();
+    QDir(programDir()).mkdir(QStringLiteral("Logs"));
+    testsupport::NoDeviceOnPort none(2);
+    CommPortNumber = 2;
+    Openers().Calibrate();
+    Calibrate *w = childOfFrame<Calibrate>();
+    int reportsWhileOpen = -1;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (reportsWhileOpen >= 0 || !m.text.contains(QStringLiteral("Source: WriteRoutine")))
+            return;
+        // The user leaves the first tick's error box open for more than two
+        // tick intervals.
+        const std::size_t before = ui.messages.size();
+        pumpFor(1200);
+        reportsWhileOpen = int(ui.messages.size() - before);
+    };
+    w->mnuWrite->trigger();
+    ASSERT_TRUE(ui.messages.front().text.contains(QStringLiteral("Source: OpenCommPort")));
+    ASSERT_TRUE(waitUntil([&] { return reportsWhileOpen >= 0; }));
+    EXPECT_EQ(reportsWhileOpen, 0);
+    w->mnuReturn->trigger();
+    ASSERT_TRUE(waitUntil([&] { return childOfFrame<Calibrate>() == nullptr; }));
+    EXPECT_FALSE(ParamSequence::running());
 }
