@@ -1,0 +1,204 @@
+// A whole memory of 2047 data pages downloaded from the Kestrava emulator
+// through the Download window, once with the emulator answering as fast as it
+// can and once paced like a 19200 baud cable. Wall time is set against the
+// waits the download must make (36 ms per page request, 4686 ms of header
+// reads, and the line time of every reply when paced); CPU time of the
+// window thread against wall time.
+//
+//   bench_download [--pages N] [--paced-only | --unpaced-only]
+#include "builds.h"
+#include "download_window.h"
+#include "emulator.h"
+#include "main_form.h"
+#include "mdi_form.h"
+#include "recordings.h"
+#include "shared_state.h"
+#include "ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto sec = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// Answers the file dialog with the bench's file, every box with its default
+// (No to the graph offer), and notes the end of the download.
+class BenchUi : public ws::Ui {
+public:
+    QString file;
+    bool completed = false;
+    QStringList shown;
+    ws::Answer message(const QString &text, ws::Buttons buttons, ws::Icon, const QString &, ws::Answer) override
+    {
+        shown << text;
+        if (text == QLatin1String("Download completed!"))
+            completed = true;
+        return buttons == ws::Buttons::YesNo ? ws::Answer::No : ws::Answer::Ok;
+    }
+    std::optional<QString> saveFileName(const ws::FileDialogRequest &) override { return file; }
+    std::optional<QString> openFileName(const ws::FileDialogRequest &) override { return std::nullopt; }
+    void setBusy(bool) override {}
+    void endProgram() override { std::exit(1); }
+};
+
+struct Result {
+    double wallMs = 0, mandatedMs = 0, threadCpuMs = 0, processCpuMs = 0;
+    int lines = 0;
+    bool ok = false;
+};
+
+Result run(int pages, bool paced, const QString &folder)
+{
+    kestrava::Emulator emu;
+    emu.loadRecording(kestrava::makeBinRecording(pages));
+    if (paced)
+        emu.setPacing(kestrava::Emulator::kLineBaud);
+    qputenv("COM1", QByteArray::fromStdString(emu.portPath()));
+    ws::CommPortNumber = 1;
+
+    BenchUi ui;
+    ui.file = QDir(folder).filePath(paced ? QStringLiteral("paced.qdf") : QStringLiteral("unpaced.qdf"));
+    ws::setUi(&ui);
+    ws::rec::ShowDownloadErase();
+    ws::rec::DownloadErase *window = ws::rec::DownloadWindow();
+
+    const int requests = pages == 2047 ? 2048 : pages + 2; // pages 0..N and the marker page
+    const double lineMsPerReply = paced ? 264 * 10 * 1000.0 / 19200 : 0;
+    Result r;
+    r.mandatedMs = requests * 36.0 + 4686 + requests * lineMsPerReply;
+
+    const double cpu0 = threadCpuSeconds(), proc0 = processCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    window->mnuDownload_Click();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ui.completed || !window->downloading())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    const auto t1 = std::chrono::steady_clock::now();
+    r.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    r.threadCpuMs = (threadCpuSeconds() - cpu0) * 1000;
+    r.processCpuMs = (processCpuSeconds() - proc0) * 1000;
+
+    QFile f(ui.file);
+    if (f.open(QIODevice::ReadOnly))
+        r.lines = int(f.readAll().count("\r\n"));
+    r.ok = ui.completed && r.lines == 12 + pages;
+
+    // Where the time of a page goes: from the first byte of a request to the
+    // last byte of its reply (request waits, device and line), and from there
+    // to the first byte of the next request (the workstation's turnaround).
+    {
+        const auto traffic = emu.traffic();
+        double requestToReplyUs = 0, turnUs = 0;
+        int counted = 0;
+        std::int64_t requestStartUs = 0, lastReplyUs = 0;
+        for (const auto &e : emu.commands()) {
+            if (e.command != 'd' || e.timesUs.empty())
+                continue;
+            if (requestStartUs && lastReplyUs > requestStartUs) {
+                requestToReplyUs += double(lastReplyUs - requestStartUs);
+                turnUs += double(e.timesUs.front() - lastReplyUs);
+                ++counted;
+            }
+            requestStartUs = e.timesUs.front();
+            lastReplyUs = 0;
+            for (const auto &t : traffic)
+                if (t.sent && t.timeUs > requestStartUs) {
+                    if (lastReplyUs && t.timeUs - lastReplyUs > 5000)
+                        break;
+                    lastReplyUs = t.timeUs;
+                }
+        }
+        if (counted)
+            std::printf("  per page: request start to last reply byte %.1f ms, then to the next request %.1f ms "
+                        "(%d pages)\n",
+                        requestToReplyUs / counted / 1000, turnUs / counted / 1000, counted);
+    }
+    window->mnuReturn_Click();
+    QApplication::processEvents();
+    ws::setUi(nullptr);
+    return r;
+}
+
+void report(const char *name, const Result &r)
+{
+    std::printf("%-8s wall %9.0f ms  mandated %9.0f ms  ratio %.4f (goal <= 1.03)  "
+                "GUI-thread CPU %7.0f ms = %.2f %% of wall (goal <= 5 %%)  process CPU incl. emulator %7.0f ms  "
+                "lines %d %s\n",
+                name, r.wallMs, r.mandatedMs, r.wallMs / r.mandatedMs, r.threadCpuMs, 100 * r.threadCpuMs / r.wallMs,
+                r.processCpuMs, r.lines, r.ok ? "ok" : "INCOMPLETE");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int pages = 2047;
+    bool paced = true, unpaced = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--pages") && i + 1 < argc)
+            pages = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--paced-only"))
+            unpaced = false;
+        else if (!std::strcmp(argv[i], "--unpaced-only"))
+            paced = false;
+    }
+    if (pages < 1 || pages > 2047)
+        pages = 2047;
+
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ws::SetProgramFolder(dir.path());
+    ws::SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
+    ws::app::SelectBuild(ws::app::TalvaneBuild());
+    ws::MDIForm1 frame;
+    if (!frame.MDIForm_Load())
+        return 1;
+    frame.show();
+    auto *main = new ws::Main;
+    frame.showChild(main);
+
+    std::printf("download of %d data pages (%d requests)\n", pages, pages == 2047 ? 2048 : pages + 2);
+    bool allOk = true;
+    if (unpaced) {
+        const Result r = run(pages, false, dir.path());
+        report("unpaced", r);
+        allOk &= r.ok;
+    }
+    if (paced) {
+        const Result r = run(pages, true, dir.path());
+        report("paced", r);
+        allOk &= r.ok;
+    }
+    return allOk ? 0 : 1;
+}
