@@ -3,6 +3,7 @@
 #include "kestrava_fixture.h"
 #include "mscomm.h"
 #include "remote_session.h"
+#include "scripted_sockets.h"
 #include "shared_state.h"
 #include "udp_socket_control.h"
 #include "udp_test_ports.h"
@@ -421,4 +422,26 @@ TEST_F(RemoteSessionTest, TalvaneShowsNoWayIn)
     EXPECT_FALSE(main->mnuDisplay->menuAction()->isVisible());
     main->Form_KeyDown(Qt::Key_F8, Qt::ControlModifier);
     EXPECT_FALSE(main->mnuDisplay->menuAction()->isVisible());
+}
+
+TEST_F(RemoteSessionTest, AddressLookUpFailureLeavesTheBoxesEmptyAndTheWindowOpen)
+{
+    testsupport::ScriptedSockets lib;
+    lib.entry.reset();
+    SetSocketsLibrary(&lib);
+    RemoteSession *w = open();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.last().text, QStringLiteral("Winsock.dll is not responding."));
+    EXPECT_EQ(ui.last().title, QStringLiteral("Talvane"));
+    for (QLineEdit *box : {w->txtLH1, w->txtLH2, w->txtLH3, w->txtLH4})
+        EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(ui.programEnded, 0);
+
+    // A clean-up that fails at close ends the program after its message.
+    lib.cleanupResult = 10093;
+    w->mnuReturn->trigger();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Socket error 10093 occurred in Cleanup "));
+    EXPECT_EQ(ui.programEnded, 1);
+    SetSocketsLibrary(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "build_info.h"
 #include "builds.h"
+#include "scripted_sockets.h"
 #include "winsock_layer.h"
 #include "workstation_test.h"
 
@@ -8,37 +9,6 @@
 using namespace ws;
 
 namespace {
-
-// A sockets library that answers as told.
-class ScriptedSockets : public SocketsLibrary {
-public:
-    int startResult = 0;
-    WSAData data{0x0101, 0x0202, 100};
-    int cleanupResult = 0;
-    int hostNameResult = 0;
-    QByteArray hostName = "station";
-    std::optional<HostEntry> entry = HostEntry{4, {QByteArray("\xC0\xA8\x01\x07", 4)}};
-    int lastError = 0;
-    QByteArray lookedUp;
-
-    int WSAStartup(uint16_t, WSAData &out) override
-    {
-        out = data;
-        return startResult;
-    }
-    int WSACleanup() override { return cleanupResult; }
-    int gethostname(QByteArray &name, int) override
-    {
-        name = hostName;
-        return hostNameResult;
-    }
-    std::optional<HostEntry> gethostbyname(const QByteArray &name) override
-    {
-        lookedUp = name;
-        return entry;
-    }
-    int WSAGetLastError() override { return lastError; }
-};
 
 class Sockets : public testsupport::WorkstationTest {
 protected:
@@ -52,7 +22,7 @@ protected:
         SetSocketsLibrary(nullptr);
         WorkstationTest::TearDown();
     }
-    ScriptedSockets lib;
+    testsupport::ScriptedSockets lib;
 };
 
 } // namespace
