@@ -20,8 +20,4 @@ inline QAction *AddCheckItem(QMenu *menu, const QString &caption, std::function<
     return item;
 }
 
-// "&File" in Talvane, "&Data" in Talvorn: the first menu of the live and
-// calibration windows.
-QString LiveWindowDataMenuCaption();
-
 } // namespace ws

@@ -1,4 +1,3 @@
-#include "check_item.h"
 #include "live_window_support.h"
 
 #include "build_info.h"
