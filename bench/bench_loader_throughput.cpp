@@ -8,6 +8,7 @@
 #include "loader_state.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,11 +42,13 @@ double threadCpuSeconds()
 struct Figures {
     double wall, cpu;
     uint64_t bytes;
+    size_t exchanges;  // command lines and wake-ups the target received
 };
 
 template <typename Op> Figures measure(bootemu::BootloaderEmulator &emu, Op op, bool &ok)
 {
     const uint64_t before = emu.bytesReceived() + emu.bytesSent();
+    emu.clearLog();
     const double cpu0 = threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     ok = op();
@@ -53,15 +56,20 @@ template <typename Op> Figures measure(bootemu::BootloaderEmulator &emu, Op op, 
     const double cpu = threadCpuSeconds() - cpu0;
     // Let the emulator count the last bytes it wrote.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return {std::chrono::duration<double>(t1 - t0).count(), cpu, emu.bytesReceived() + emu.bytesSent() - before};
+    return {std::chrono::duration<double>(t1 - t0).count(), cpu, emu.bytesReceived() + emu.bytesSent() - before,
+            emu.commands().size()};
 }
 
 void print(const char *what, bool paced, const Figures &f)
 {
     const double wire = double(f.bytes) / 11520.0;
-    std::printf("%-8s %-8s bytes %8llu  wire %7.2f s  wall %7.2f s  wall/wire %5.3f  cpu %6.2f s  cpu/wall %5.1f %%\n",
+    // Time beyond the wire per exchange: the turnaround of loader, terminal and target.
+    const double extra = (paced ? f.wall - wire : f.wall) / double(std::max<size_t>(f.exchanges, 1)) * 1e6;
+    std::printf("%-8s %-8s bytes %8llu  wire %7.2f s  wall %7.2f s  wall/wire %5.3f  cpu %6.2f s  cpu/wall %5.1f %%"
+                "  exchanges %6zu  %s %4.0f us each\n",
                 what, paced ? "paced" : "unpaced", static_cast<unsigned long long>(f.bytes), wire, f.wall,
-                f.wall / wire, f.cpu, 100.0 * f.cpu / f.wall);
+                f.wall / wire, f.cpu, 100.0 * f.cpu / f.wall, f.exchanges, paced ? "beyond wire" : "round trip",
+                extra);
 }
 
 bool run(bool paced, long words)
@@ -90,7 +98,8 @@ bool run(bool paced, long words)
     const Figures verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
     if (!ok) return false;
     print("verify", paced, verify);
-    const Figures both{program.wall + verify.wall, program.cpu + verify.cpu, program.bytes + verify.bytes};
+    const Figures both{program.wall + verify.wall, program.cpu + verify.cpu, program.bytes + verify.bytes,
+                       program.exchanges + verify.exchanges};
     print("total", paced, both);
     emu.stop();
     return true;
