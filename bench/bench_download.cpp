@@ -52,11 +52,15 @@ public:
     QString file;
     bool completed = false;
     QStringList shown;
+    QEventLoop *loop = nullptr;
     ws::Answer message(const QString &text, ws::Buttons buttons, ws::Icon, const QString &, ws::Answer) override
     {
         shown << text;
-        if (text == QLatin1String("Download completed!"))
+        if (text == QLatin1String("Download completed!")) {
             completed = true;
+            if (loop)
+                loop->quit();
+        }
         return buttons == ws::Buttons::YesNo ? ws::Answer::No : ws::Answer::Ok;
     }
     std::optional<QString> saveFileName(const ws::FileDialogRequest &) override { return file; }
@@ -93,15 +97,13 @@ Result run(int pages, bool paced, const QString &folder)
 
     const double cpu0 = threadCpuSeconds(), proc0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    window->mnuDownload_Click();
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ui.completed || !window->downloading())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
+    ui.loop = &loop;
+    window->mnuDownload_Click();
+    QTimer::singleShot(std::chrono::minutes(20), &loop, &QEventLoop::quit); // a download that never ends
+    if (window->downloading())
+        loop.exec();
+    ui.loop = nullptr;
     const auto t1 = std::chrono::steady_clock::now();
     r.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
     r.threadCpuMs = (threadCpuSeconds() - cpu0) * 1000;

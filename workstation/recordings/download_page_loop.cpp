@@ -5,7 +5,7 @@
 
 #include "data_file_format.h"
 #include "device_link.h"
-#include "error_log.h"
+#include "event_trap.h"
 #include "linear_csv.h"
 #include "mscomm.h"
 #include "number_text.h"
@@ -23,21 +23,6 @@
 namespace ws::rec {
 
 namespace {
-
-// Runs one event body; a run-time error goes to the error log under source.
-template <typename Body, typename OnError>
-void trapped(const char *source, Body body, OnError onError)
-{
-    try {
-        body();
-    } catch (const RuntimeError &e) {
-        onError();
-        SimpleErrorHandler(e, QLatin1String(source), ActiveScreen());
-    } catch (const std::exception &e) {
-        onError();
-        SimpleErrorHandler(51, QLatin1String(source), ActiveScreen(), QString::fromLocal8Bit(e.what()));
-    }
-}
 
 // Two seconds or more of silence, both times taken in whole seconds.
 bool silentTooLong(const QDateTime &lastReceive, const QDateTime &now)
@@ -66,7 +51,7 @@ void DownloadErase::MSComm1_OnComm()
         return;
     }
     m_inEvent = true;
-    trapped(
+    TrapEvent(
         "MSComm1_OnComm",
         [this] {
             LastReceiveTime = QDateTime::currentDateTime();
@@ -114,7 +99,7 @@ void DownloadErase::TimerSampling_Timer()
     if (m_inEvent)
         return;
     m_inEvent = true;
-    trapped(
+    TrapEvent(
         "TimerSampling_Timer",
         [this] {
             DownloadSeconds += 1;

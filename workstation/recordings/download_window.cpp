@@ -3,7 +3,7 @@
 #include "build_info.h"
 #include "data_file_format.h"
 #include "device_link.h"
-#include "error_log.h"
+#include "event_trap.h"
 #include "mdi_form.h"
 #include "mscomm.h"
 #include "shared_state.h"
@@ -124,18 +124,18 @@ void DownloadErase::Form_Activate()
 
 void DownloadErase::mnuDownload_Click()
 {
-    try {
-        if (downloading())
-            stopDownload();
-        else
-            startDownload();
-    } catch (const std::exception &e) {
-        ui().setBusy(false);
-        mnuDownload->setChecked(false);
-        const auto *rt = dynamic_cast<const RuntimeError *>(&e);
-        SimpleErrorHandler(rt ? rt->number() : 51, QStringLiteral("mnuDownload_Click"), ActiveScreen(),
-                           rt ? rt->description() : QString::fromLocal8Bit(e.what()));
-    }
+    TrapEvent(
+        "mnuDownload_Click",
+        [this] {
+            if (downloading())
+                stopDownload();
+            else
+                startDownload();
+        },
+        [this] {
+            ui().setBusy(false);
+            mnuDownload->setChecked(false);
+        });
 }
 
 void DownloadErase::endStart(const QString &message)
