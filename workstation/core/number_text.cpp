@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace ws {
 
@@ -61,39 +63,47 @@ QString NumberText(double value)
     return s;
 }
 
-double LeadingNumber(const QString &text)
+double LeadingNumberLatin1(std::string_view text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const char *p = bytes.constData();
-    while (*p == ' ' || *p == '\t')
+    // A character past the end reads as NUL, like the end of a C string.
+    const auto at = [&text](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t p = 0;
+    while (at(p) == ' ' || at(p) == '\t')
         ++p;
-    const char *start = p;
-    if (*p == '+' || *p == '-')
+    const size_t start = p;
+    if (at(p) == '+' || at(p) == '-')
         ++p;
-    const char *digitsStart = p;
-    while (*p >= '0' && *p <= '9')
+    const size_t digitsStart = p;
+    while (isDigit(at(p)))
         ++p;
-    if (*p == '.') {
+    if (at(p) == '.') {
         ++p;
-        while (*p >= '0' && *p <= '9')
+        while (isDigit(at(p)))
             ++p;
     }
-    if (p == digitsStart || (p == digitsStart + 1 && *digitsStart == '.'))
+    if (p == digitsStart || (p == digitsStart + 1 && at(digitsStart) == '.'))
         return 0;
-    const char *end = p;
-    if (*p == 'e' || *p == 'E') {
-        const char *q = p + 1;
-        if (*q == '+' || *q == '-')
+    size_t end = p;
+    if (at(p) == 'e' || at(p) == 'E') {
+        size_t q = p + 1;
+        if (at(q) == '+' || at(q) == '-')
             ++q;
-        if (*q >= '0' && *q <= '9') {
-            while (*q >= '0' && *q <= '9')
+        if (isDigit(at(q))) {
+            while (isDigit(at(q)))
                 ++q;
             end = q;
         }
     }
-    const std::string number(start, end);
+    const std::string number(text.substr(start, end - start));
     const double v = std::strtod(number.c_str(), nullptr);
     return std::isfinite(v) ? v : 0;
+}
+
+double LeadingNumber(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return LeadingNumberLatin1(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 double RoundHalfEven(double value, int decimals)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 namespace ws {
 
@@ -14,6 +15,8 @@ QString NumberText(double value);
 // The leading decimal number of the text (blanks before it skipped), 0 when
 // the text does not begin with one.
 double LeadingNumber(const QString &text);
+// The same for Latin-1 text (for readers that walk a file's bytes).
+double LeadingNumberLatin1(std::string_view text);
 
 // Rounds to the given number of decimals, halves to even.
 double RoundHalfEven(double value, int decimals = 0);

@@ -257,7 +257,7 @@ DegreeArrays ConvertPointArraysToDegreeArrays(const std::array<double, PageValue
 
 int16_t LinearFieldDegrees(std::string_view field)
 {
-    return ToInteger(LeadingNumber(QString::fromLatin1(field.data(), qsizetype(field.size()))));
+    return ToInteger(LeadingNumberLatin1(field));
 }
 
 namespace {
