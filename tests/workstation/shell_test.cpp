@@ -229,6 +229,18 @@ TEST_F(Shell, AboutHelpAndExit)
     EXPECT_EQ(ui.programEnded, 1);
 }
 
+TEST_F(Shell, TalvaneKeepsTheStateOfItsHiddenDisplayMenu)
+{
+    startShell();
+    Main::setMenuEnabled(main->mnuDisplay, true);
+    EXPECT_TRUE(Main::menuEnabled(main->mnuDisplay));
+    EXPECT_FALSE(main->mnuDisplay->menuAction()->isVisible());
+    QTest::keyClick(main, Qt::Key_F7, Qt::ControlModifier);
+    EXPECT_FALSE(Main::menuEnabled(main->mnuDisplay));
+    EXPECT_TRUE(main->mnuAcc->isVisible());
+    EXPECT_FALSE(main->mnuRemote->isVisible());
+}
+
 TEST_F(Shell, TalvaneAboutVersion)
 {
     startShell();

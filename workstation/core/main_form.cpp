@@ -80,8 +80,19 @@ Main::~Main()
 
 void Main::closeEvent(QCloseEvent *event) { event->ignore(); }
 
-void Main::setMenuEnabled(QMenu *menu, bool on) { menu->menuAction()->setEnabled(on); }
-bool Main::menuEnabled(QMenu *menu) { return menu->menuAction()->isEnabled(); }
+// A hidden action reports itself disabled, so the enabled state of a menu
+// is kept beside it: Talvane's hidden Display menu still has one.
+void Main::setMenuEnabled(QMenu *menu, bool on)
+{
+    menu->setProperty("menuEnabled", on);
+    menu->menuAction()->setEnabled(on);
+}
+
+bool Main::menuEnabled(QMenu *menu)
+{
+    const QVariant stored = menu->property("menuEnabled");
+    return stored.isValid() ? stored.toBool() : menu->menuAction()->isEnabled();
+}
 
 void Main::buildMenus()
 {

@@ -35,6 +35,7 @@ void WorkstationTest::TearDown()
 {
     frame.reset();
     main = nullptr;
+    ws::ReleaseInstanceLock();
 }
 
 } // namespace testsupport
