@@ -197,22 +197,7 @@ void Accelerometers::mnuSample_Click()
 
 void Accelerometers::mnuSave_Click()
 {
-    Trap(QStringLiteral("mnuSave_Click"), [this] {
-        if (mnuSave->isChecked()) {
-            mnuSave->setChecked(false);
-            SaveToFile = false;
-        } else {
-            mnuSave->setChecked(true);
-            CreateDataFile(CommonDialog1, QStringLiteral("Accelerometers"));
-            SaveToFile = true;
-        }
-        // No file chosen in this window (or none that could be written):
-        // nothing to record into.
-        if (CommonDialog1.FileName.isEmpty() || DataFileName.isEmpty()) {
-            mnuSave->setChecked(false);
-            SaveToFile = false;
-        }
-    });
+    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Accelerometers")); });
 }
 
 void Accelerometers::mnuReturn_Click() { CloseForm(this); }

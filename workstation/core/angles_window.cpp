@@ -150,22 +150,7 @@ void Angles::mnuSample_Click()
 
 void Angles::mnuSave_Click()
 {
-    Trap(QStringLiteral("mnuSave_Click"), [this] {
-        if (mnuSave->isChecked()) {
-            mnuSave->setChecked(false);
-            SaveToFile = false;
-        } else {
-            mnuSave->setChecked(true);
-            CreateDataFile(CommonDialog1, QStringLiteral("Angles"));
-            SaveToFile = true;
-        }
-        // No file chosen in this window (or none that could be written):
-        // nothing to record into.
-        if (CommonDialog1.FileName.isEmpty() || DataFileName.isEmpty()) {
-            mnuSave->setChecked(false);
-            SaveToFile = false;
-        }
-    });
+    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Angles")); });
 }
 
 void Angles::mnuReturn_Click() { CloseForm(this); }

@@ -1,8 +1,11 @@
 #include "live_window_support.h"
 
 #include "build_info.h"
+#include "data_file.h"
 #include "mdi_form.h"
+#include "shared_state.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
 #include <QWidget>
 
@@ -24,6 +27,24 @@ void CloseForm(QWidget *window)
         sub->close();
     else
         window->close();
+}
+
+void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind)
+{
+    if (mnuSave->isChecked()) {
+        mnuSave->setChecked(false);
+        SaveToFile = false;
+    } else {
+        mnuSave->setChecked(true);
+        CreateDataFile(dialog, kind);
+        SaveToFile = true;
+    }
+    // No file chosen in this window (or none that could be written):
+    // nothing to record into.
+    if (dialog.FileName.isEmpty() || DataFileName.isEmpty()) {
+        mnuSave->setChecked(false);
+        SaveToFile = false;
+    }
 }
 
 } // namespace ws

@@ -4,9 +4,12 @@
 
 #include <QString>
 
+class QAction;
 class QWidget;
 
 namespace ws {
+
+struct CommonDialog;
 
 // Shows the window as a child of the frame (or on its own without a frame),
 // or brings it to the front.
@@ -15,6 +18,10 @@ void ShowInFrame(QWidget *window);
 // "&File" in Talvane, "&Data" in Talvorn: the first menu of the live and
 // calibration windows.
 QString LiveWindowDataMenuCaption();
+
+// The checked "Sa&ve" item of a live window: switching it on creates the
+// data file of the window's kind; without a file it stays off.
+void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind);
 
 // Closes the window together with the frame's child window around it.
 void CloseForm(QWidget *window);
