@@ -83,13 +83,14 @@ protected:
     void start(bool talvorn = false)
     {
         startShell(talvorn);
-        // As a successful Connect leaves them (Talvane's Display menu is
-        // hidden, so it always reads as off there).
+        // As a successful Connect leaves them.
         Main::setMenuEnabled(main->mnuTools, true);
         Main::setMenuEnabled(main->mnuDisplay, true);
         for (int k = 1; k <= 4; ++k)
             SetNavItemEnabled(k, true);
+        display = states().display;
     }
+    int display = 0; // the Display menu as the launch found it
     States states() const
     {
         auto items = [](int from, int to) {
@@ -143,7 +144,7 @@ TEST_F(Launch, TimeWriteEraseStartProgressAndEnd)
     const QDateTime after = QDateTime::currentDateTime();
 
     // Erasing: locked, timer on, port open, frame shown.
-    EXPECT_EQ(states(), (States{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(states(), (States{0, 0, 0, display, 0, 0}));
     EXPECT_TRUE(main->Timer1->isActive());
     EXPECT_TRUE(main->MSComm1->PortOpen());
     EXPECT_TRUE(main->fraErase->isVisible());
@@ -217,7 +218,7 @@ TEST_F(Launch, FailedTimeWriteUnlocksConnectFileAndHelp)
     EXPECT_EQ(ui.last().text, QStringLiteral("Launch Time write to EEPROM failed! Launch did not occur."));
     EXPECT_FALSE(main->Timer1->isActive());
     EXPECT_FALSE(main->fraErase->isVisible());
-    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(states(), (States{1, 0, 1, display, 1, 0}));
 }
 
 TEST_F(Launch, FailedTimeWriteInTheEarlierBuildChangesNoMenu)
@@ -242,7 +243,7 @@ TEST_F(Launch, ErrorAfterTheWriteUnlocksAsAFailedLaunch)
     start();
     main->mnuLaunch_Click();
     EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava failed to launch!"));
-    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(states(), (States{1, 0, 1, display, 1, 0}));
     EXPECT_FALSE(main->Timer1->isActive());
     EXPECT_FALSE(main->MSComm1->PortOpen());
     EXPECT_EQ(emu->eraseCount(), 0);
