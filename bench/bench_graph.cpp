@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "data_file.h"
 #include "data_file_format.h"
+#include "graph_bp_window.h"
 #include "graph_window.h"
 #include "instruments.h"
 #include "ui.h"
@@ -41,7 +42,7 @@ public:
     void endProgram() override {}
 };
 
-QString WriteDownloadFile(const QString &path, double mode, double channel, int pages)
+QString WriteDownloadFile(const QString &path, double mode, double channel, int pages, bool allPushes = false)
 {
     QStringList lines = HeaderLines(DataFileHeader{QStringLiteral("3.2.4"), {}, 0, {}, {}, {}, {}, {}},
                                     KindDownloadPages());
@@ -50,6 +51,8 @@ QString WriteDownloadFile(const QString &path, double mode, double channel, int 
         QByteArray page(264, '\0');
         for (int k = 0; k < 264; ++k)
             page[k] = char((p * 7 + k * 13) % 256 == 255 ? 0 : (p * 7 + k * 13) % 256);
+        if (allPushes)
+            page.fill(char(127));
         lines << PageRecordLine(p, PageText(page, mode, channel));
     }
     WriteTextLines(path, lines);
@@ -117,6 +120,31 @@ int main(int argc, char **argv)
     std::printf("bin file, 2047 pages: %zu Next steps to page %d\n", next.size(), int(g.pageNumber()));
     std::printf("  one Next (read, search, spread, draw): mean %.2f ms, median %.2f ms, slowest %.2f ms (goal 50 ms)\n",
                 sum / double(next.size()), Median(next), *std::max_element(next.begin(), next.end()));
+
+    // The worst file for the button-push window: every sample a push.
+    ui.file = WriteDownloadFile(folder + QStringLiteral("/pushes.qdf"), 1, 3, 2047, true);
+    GraphBP bp;
+    bp.resize(760, 640);
+    bp.show();
+    QElapsedTimer t;
+    t.start();
+    bp.mnuOpen_Click();
+    const auto drawBP = [&bp] {
+        for (CWGraph *graph : {bp.CWGraph1, bp.CWGraph2})
+            graph->plot()->replot(QCustomPlot::rpImmediateRefresh);
+    };
+    drawBP();
+    const double openMs = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    bp.cmdShowAll_Click();
+    drawBP();
+    const double showMs = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    bp.cmdShowAll_Click();
+    drawBP();
+    std::printf("button pushes, 2047 pages of pushes only: %zu pushes\n", bp.pushes()->size());
+    std::printf("  open %.0f ms, Show All %.0f ms, Hide All %.0f ms\n", openMs, showMs,
+                double(t.nsecsElapsed()) / 1e6);
     setUi(nullptr);
     return 0;
 }
