@@ -14,7 +14,6 @@ class QLineEdit;
 class QCustomPlot;
 class QCPGraph;
 class QCPBars;
-class QCPItemStraightLine;
 class QCPAxis;
 
 namespace ws {
@@ -117,8 +116,15 @@ private:
     QCPBars *m_bars;
     bool m_useBars = false;
     bool m_autoX = true, m_autoY = true;
-    std::vector<QCPItemStraightLine *> m_cursors;
+    struct Cursor {
+        double x = 0, y = 0;
+        QColor color = Qt::red;
+        Qt::PenStyle style = Qt::SolidLine;
+    };
+    friend class CursorLayer;
+    std::vector<Cursor> m_cursors;
     bool m_cursorsVisible = true;
+    class CursorLayer *m_cursorLayer;
     QVector<double> m_x, m_y;
 };
 

@@ -1,9 +1,48 @@
 #include "instruments.h"
 
+#include <QSet>
 #include <QVBoxLayout>
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace ws {
+
+// All cursors are drawn by one layerable, one line per pixel column at the
+// most: a recording may carry hundreds of thousands of them.
+class CursorLayer : public QCPLayerable {
+public:
+    explicit CursorLayer(CWGraph *graph) : QCPLayerable(graph->m_plot), m_graph(graph) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *painter) const override
+    {
+        applyAntialiasingHint(painter, false, QCP::aeItems);
+    }
+    QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+    void draw(QCPPainter *painter) override
+    {
+        if (!m_graph->m_cursorsVisible || m_graph->m_cursors.empty())
+            return;
+        QCPAxis *x = mParentPlot->xAxis;
+        const QRect area = mParentPlot->axisRect()->rect();
+        QSet<qint64> drawn;
+        for (const auto &c : m_graph->m_cursors) {
+            const double px = x->coordToPixel(c.x);
+            if (!std::isfinite(px) || px < area.left() - 1 || px > area.right() + 1)
+                continue;
+            const qint64 column = qRound64(px);
+            const qint64 key = (column << 8) ^ (qint64(c.color.rgb()) & 0xFFFFFF) ^ (qint64(c.style) << 40);
+            if (drawn.contains(key))
+                continue;
+            drawn.insert(key);
+            painter->setPen(QPen(c.color, 1, c.style));
+            painter->drawLine(QLineF(column, area.top(), column, area.bottom()));
+        }
+    }
+
+private:
+    CWGraph *m_graph;
+};
 
 CWGraph::CWGraph(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this))
 {
@@ -19,6 +58,8 @@ CWGraph::CWGraph(QWidget *parent) : QWidget(parent), m_plot(new QCustomPlot(this
     m_bars->setBrush(QColor(70, 130, 220, 180));
     m_bars->setVisible(false);
     m_plot->setNotAntialiasedElements(QCP::aeAll);
+    m_cursorLayer = new CursorLayer(this);
+    m_cursorLayer->setLayer(QStringLiteral("overlay"));
     setMinimumSize(200, 150);
 }
 
@@ -115,19 +156,12 @@ void CWGraph::rescale()
 
 int CWGraph::AddCursor()
 {
-    auto *line = new QCPItemStraightLine(m_plot);
-    line->point1->setCoords(0, 0);
-    line->point2->setCoords(0, 1);
-    line->setPen(QPen(Qt::red, 1));
-    line->setVisible(m_cursorsVisible);
-    m_cursors.push_back(line);
+    m_cursors.push_back(Cursor{});
     return int(m_cursors.size());
 }
 
 void CWGraph::RemoveAllCursors()
 {
-    for (auto *c : m_cursors)
-        m_plot->removeItem(c);
     m_cursors.clear();
     replot();
 }
@@ -136,16 +170,16 @@ void CWGraph::setCursorPosition(int k, double x, double y)
 {
     if (k < 1 || k > cursorCount())
         return;
-    auto *line = m_cursors[size_t(k - 1)];
-    line->point1->setCoords(x, y);
-    line->point2->setCoords(x, y + 1);
+    m_cursors[size_t(k - 1)].x = x;
+    m_cursors[size_t(k - 1)].y = y;
+    replot();
 }
 
 double CWGraph::cursorX(int k) const
 {
     if (k < 1 || k > cursorCount())
         return 0;
-    return m_cursors[size_t(k - 1)]->point1->coords().x();
+    return m_cursors[size_t(k - 1)].x;
 }
 
 void CWGraph::setCursorColor(int k, int colorValue)
@@ -153,10 +187,7 @@ void CWGraph::setCursorColor(int k, int colorValue)
     if (k < 1 || k > cursorCount())
         return;
     // The value is 0x00BBGGRR: 255 is pure red.
-    const QColor c(colorValue & 0xFF, (colorValue >> 8) & 0xFF, (colorValue >> 16) & 0xFF);
-    QPen pen = m_cursors[size_t(k - 1)]->pen();
-    pen.setColor(c);
-    m_cursors[size_t(k - 1)]->setPen(pen);
+    m_cursors[size_t(k - 1)].color = QColor(colorValue & 0xFF, (colorValue >> 8) & 0xFF, (colorValue >> 16) & 0xFF);
 }
 
 void CWGraph::setCursorStyles(int k, int pointStyle, int lineStyle)
@@ -164,16 +195,12 @@ void CWGraph::setCursorStyles(int k, int pointStyle, int lineStyle)
     Q_UNUSED(pointStyle);
     if (k < 1 || k > cursorCount())
         return;
-    QPen pen = m_cursors[size_t(k - 1)]->pen();
-    pen.setStyle(lineStyle == 0 ? Qt::SolidLine : Qt::DashLine);
-    m_cursors[size_t(k - 1)]->setPen(pen);
+    m_cursors[size_t(k - 1)].style = lineStyle == 0 ? Qt::SolidLine : Qt::DashLine;
 }
 
 void CWGraph::setCursorsVisible(bool on)
 {
     m_cursorsVisible = on;
-    for (auto *c : m_cursors)
-        c->setVisible(on);
     replot();
 }
 
