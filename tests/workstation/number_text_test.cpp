@@ -1,7 +1,9 @@
 #include "number_text.h"
 #include "runtime_error.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace ws;
 
@@ -56,4 +58,22 @@ TEST(NumberText, ConversionsRoundAndOverflow)
         EXPECT_EQ(e.number(), 6);
         EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
     }
+}
+
+TEST(NumberText, IgnoresTheUsersNumberSettings)
+{
+    const char *commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool found = false;
+    for (const char *name : commaLocales)
+        if (std::setlocale(LC_NUMERIC, name)) {
+            found = true;
+            break;
+        }
+    if (!found)
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    EXPECT_EQ(NumberText(-0.25), QStringLiteral("-.25"));
+    EXPECT_EQ(NumberText(1e20), QStringLiteral("1E+20"));
+    EXPECT_DOUBLE_EQ(LeadingNumber(QStringLiteral("12.5")), 12.5);
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "runtime_error.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,8 @@ QString NumberText(double value)
     const double mag = std::fabs(value);
     if (mag >= 1e15 || mag < 1e-15) {
         // Scientific form for values the plain form cannot hold in 15 digits.
-        std::snprintf(buf, sizeof buf, "%.14E", value);
-        QString s = QString::fromLatin1(buf);
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+        QString s = QString::fromLatin1(buf, int(r.ptr - buf)).toUpper();
         const int e = s.indexOf(QLatin1Char('E'));
         QString mant = s.left(e);
         QString exp = s.mid(e + 1);
@@ -46,8 +47,10 @@ QString NumberText(double value)
         decimals = 15 - int(std::floor(std::log10(mag))) - 1;
     if (decimals < 0)
         decimals = 0;
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    QString s = QString::fromLatin1(buf);
+    // std::to_chars ignores the C locale: the point stays a point whatever the
+    // user's number settings are.
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
@@ -95,8 +98,13 @@ double LeadingNumberLatin1(std::string_view text)
             end = q;
         }
     }
-    const std::string number(text.substr(start, end - start));
-    const double v = std::strtod(number.c_str(), nullptr);
+    std::string_view number = text.substr(start, end - start);
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (r.ec != std::errc())
+        return 0;
     return std::isfinite(v) ? v : 0;
 }
 
