@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
+#include <termios.h>
+#endif
+
 namespace ws {
 
 namespace {
@@ -87,6 +91,8 @@ void MSComm::setPortOpen(bool open)
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     m_everOpened = true;
+    m_wakeCount = 0; // unknown: the next request sets it
+    setWakeCount(1);
 }
 
 void MSComm::Output(const QByteArray &bytes)
@@ -102,8 +108,29 @@ void MSComm::Output(const QByteArray &bytes)
     }
 }
 
+void MSComm::setWakeCount(int bytes)
+{
+    // Lets the terminal driver wake the program only once the bytes the
+    // receive event waits for are there, instead of once per byte: a page
+    // reply would otherwise cost some 264 wake-ups.
+    bytes = qBound(1, bytes, 255);
+    if (bytes == m_wakeCount || !m_port->isOpen())
+        return;
+#ifndef Q_OS_WIN
+    termios tio;
+    const int fd = int(m_port->handle());
+    if (fd < 0 || ::tcgetattr(fd, &tio) != 0)
+        return;
+    tio.c_cc[VMIN] = cc_t(bytes);
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &tio) == 0)
+        m_wakeCount = bytes;
+#endif
+}
+
 void MSComm::pullWaiting()
 {
+    setWakeCount(1);
     // Qt reads the driver's buffer only from its event loop; a caller that
     // blocked in a wait must still see every byte that arrived meanwhile.
     while (m_port->isOpen() && m_port->waitForReadyRead(0)) {
@@ -133,6 +160,8 @@ void MSComm::setRThreshold(int n)
     m_rthreshold = n < 0 ? 0 : n;
     if (m_rthreshold > 0)
         scheduleCheck();
+    else
+        setWakeCount(1);
 }
 
 void MSComm::scheduleCheck()
@@ -150,9 +179,14 @@ void MSComm::checkThreshold()
     m_checkPending = false;
     if (!m_port->isOpen() || m_rthreshold <= 0)
         return;
-    if (m_port->bytesAvailable() >= m_rthreshold) {
+    const qint64 waiting = m_port->bytesAvailable();
+    if (waiting >= m_rthreshold) {
         m_commEvent = comEvReceive;
         emit OnComm();
+        if (m_port->isOpen())
+            setWakeCount(int(m_rthreshold - qMin<qint64>(m_port->bytesAvailable(), m_rthreshold - 1)));
+    } else {
+        setWakeCount(int(m_rthreshold - waiting));
     }
 }
 

@@ -52,6 +52,7 @@ private:
     void pullWaiting();
     void scheduleCheck();
     void checkThreshold();
+    void setWakeCount(int bytes);
 
     QSerialPort *m_port;
     int16_t m_commPort = 1;
@@ -61,6 +62,7 @@ private:
     int m_commEvent = 0;
     bool m_checkPending = false;
     bool m_everOpened = false;
+    int m_wakeCount = 1;
 };
 
 } // namespace ws
