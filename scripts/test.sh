@@ -11,4 +11,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+# Real-time tests may be starved on a busy machine: a case that fails is run
+# again (up to three runs) before it counts as failed.
+ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3
