@@ -140,19 +140,7 @@ void Accelerometers::closeEvent(QCloseEvent *event)
     FormWindow::closeEvent(event);
 }
 
-void Accelerometers::endSampling()
-{
-    // A window that goes away takes its sampling and its recording with it.
-    if (mnuSample->isChecked()) {
-        m_sampler->Stop();
-        mnuSample->setChecked(false);
-        mnuSave->setEnabled(true);
-    }
-    if (mnuSave->isChecked()) {
-        mnuSave->setChecked(false);
-        SaveToFile = false;
-    }
-}
+void Accelerometers::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave); }
 
 void Accelerometers::Form_Load()
 {

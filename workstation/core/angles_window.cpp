@@ -103,19 +103,7 @@ void Angles::closeEvent(QCloseEvent *event)
     FormWindow::closeEvent(event);
 }
 
-void Angles::endSampling()
-{
-    // A window that goes away takes its sampling and its recording with it.
-    if (mnuSample->isChecked()) {
-        m_sampler->Stop();
-        mnuSample->setChecked(false);
-        mnuSave->setEnabled(true);
-    }
-    if (mnuSave->isChecked()) {
-        mnuSave->setChecked(false);
-        SaveToFile = false;
-    }
-}
+void Angles::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave); }
 
 void Angles::Form_Load()
 {

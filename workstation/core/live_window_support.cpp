@@ -2,6 +2,7 @@
 
 #include "build_info.h"
 #include "data_file.h"
+#include "live_sampler.h"
 #include "mdi_form.h"
 #include "shared_state.h"
 
@@ -42,6 +43,19 @@ void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &
     // No file chosen in this window (or none that could be written):
     // nothing to record into.
     if (dialog.FileName.isEmpty() || DataFileName.isEmpty()) {
+        mnuSave->setChecked(false);
+        SaveToFile = false;
+    }
+}
+
+void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave)
+{
+    if (mnuSample->isChecked()) {
+        sampler.Stop();
+        mnuSample->setChecked(false);
+        mnuSave->setEnabled(true);
+    }
+    if (mnuSave->isChecked()) {
         mnuSave->setChecked(false);
         SaveToFile = false;
     }

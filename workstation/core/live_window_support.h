@@ -10,6 +10,7 @@ class QWidget;
 namespace ws {
 
 struct CommonDialog;
+class LiveSampler;
 
 // Shows the window as a child of the frame (or on its own without a frame),
 // or brings it to the front.
@@ -22,6 +23,9 @@ QString LiveWindowDataMenuCaption();
 // The checked "Sa&ve" item of a live window: switching it on creates the
 // data file of the window's kind; without a file it stays off.
 void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind);
+
+// A live window that goes away takes its sampling and its recording with it.
+void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave);
 
 // Closes the window together with the frame's child window around it.
 void CloseForm(QWidget *window);
