@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 build="${BUILD_DIR:-$here/build-test}"
-# Line tables are enough for the sanitizers' reports and halve the compile time.
+# Line tables are enough for the sanitizers' reports and compile much faster.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKS_SANITIZE=ON -DKS_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
