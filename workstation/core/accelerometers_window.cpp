@@ -257,13 +257,6 @@ void Accelerometers::cmdWriteDAC3_Click()
     writeDacFrom(3, AzSlider, DeviceParameters.DAC3, QStringLiteral("cmdWriteDAC3_Click"));
 }
 
-Accelerometers *ShowAccelerometers()
-{
-    static QPointer<Accelerometers> window;
-    if (!window)
-        window = new Accelerometers;
-    ShowInFrame(window);
-    return window;
-}
+Accelerometers *ShowAccelerometers() { return ShowOnlyOne<Accelerometers>(); }
 
 } // namespace ws

@@ -210,13 +210,6 @@ void Angles::writeTare(const QString &axis, bool fromShown)
     });
 }
 
-Angles *ShowAngles()
-{
-    static QPointer<Angles> window;
-    if (!window)
-        window = new Angles;
-    ShowInFrame(window);
-    return window;
-}
+Angles *ShowAngles() { return ShowOnlyOne<Angles>(); }
 
 } // namespace ws

@@ -238,13 +238,6 @@ void Calibrate::TimerWrite_Timer()
 
 void Calibrate::mnuReturn_Click() { CloseForm(this); }
 
-Calibrate *ShowCalibrate()
-{
-    static QPointer<Calibrate> window;
-    if (!window)
-        window = new Calibrate;
-    ShowInFrame(window);
-    return window;
-}
+Calibrate *ShowCalibrate() { return ShowOnlyOne<Calibrate>(); }
 
 } // namespace ws

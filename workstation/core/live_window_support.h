@@ -2,6 +2,7 @@
 // showing one in the frame and closing it with its frame window.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -15,6 +16,17 @@ class LiveSampler;
 // Shows the window as a child of the frame (or on its own without a frame),
 // or brings it to the front.
 void ShowInFrame(QWidget *window);
+
+// Opens the one window of its kind, or brings the open one forward.
+template <typename Window>
+Window *ShowOnlyOne()
+{
+    static QPointer<Window> window;
+    if (!window)
+        window = new Window;
+    ShowInFrame(window);
+    return window;
+}
 
 // "&File" in Talvane, "&Data" in Talvorn: the first menu of the live and
 // calibration windows.
