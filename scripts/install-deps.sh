@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake make g++ clang libclang-rt-14-dev pkg-config
       qt6-base-dev qt6-serialport-dev libqcustomplot-dev libgl-dev
-      libgtest-dev libgmock-dev libbenchmark-dev
+      libgtest-dev libgmock-dev
       gputils srecord xdg-utils)
 missing=()
 for p in "${pkgs[@]}"; do
