@@ -68,7 +68,7 @@ RemoteSession::~RemoteSession() = default;
 
 void RemoteSession::buildMenu()
 {
-    mnuData = addFormMenu(IsTalvorn() ? QStringLiteral("&Data") : QStringLiteral("&File"));
+    mnuData = addFormMenu(LiveWindowDataMenuCaption());
     mnuSample = mnuData->addAction(QStringLiteral("&Sample"));
     mnuSample->setCheckable(true);
     mnuData->addSeparator();
