@@ -46,9 +46,9 @@ RecordStatus HexImageReader::readLine(std::string_view line)
     for (size_t i = 0; i < have; ++i) sum += unsigned(bytes[i]);
 
     if (type == 0) {
-        const uint32_t base = (upper_ << 16) + address;
+        const uint64_t base = (uint64_t{upper_} << 16) + address;
         for (size_t j = 0; j < dataHave;) {
-            const uint32_t b = base + uint32_t(j);
+            const uint64_t b = base + j;
             if (b % 2 == 0) {
                 storeWord(b / 2, data[j], j + 1 < dataHave ? data[j + 1] : -1);
                 j += 2;
@@ -64,7 +64,7 @@ RecordStatus HexImageReader::readLine(std::string_view line)
 }
 
 // Stores the bytes of word address w that the record holds (-1: not given).
-void HexImageReader::storeWord(uint32_t w, int lo, int hi)
+void HexImageReader::storeWord(uint64_t w, int lo, int hi)
 {
     if (w >= Pic18EepromByte / 2 && w < (Pic18EepromByte + DataImageSize) / 2) {
         const size_t e = size_t(w * 2 - Pic18EepromByte);
@@ -72,7 +72,7 @@ void HexImageReader::storeWord(uint32_t w, int lo, int hi)
         if (hi >= 0) data_[e + 1] = hi;
         return;
     }
-    const uint32_t codeWords = mode_ == 14 ? Pic16CodeWords : Pic18CodeWords;
+    const uint64_t codeWords = mode_ == 14 ? Pic16CodeWords : Pic18CodeWords;
     if (w < codeWords) {
         // A byte the record leaves out keeps the entry's, or the erased value.
         int32_t current = code_[w];
@@ -88,19 +88,40 @@ void HexImageReader::storeWord(uint32_t w, int lo, int hi)
     }
 }
 
+bool HexTextReader::endLine()
+{
+    const std::string_view line = line_;
+    if (records_.readLine(line) == RecordStatus::ChecksumError && !continue_()) rejected_ = true;
+    line_.clear();
+    return !rejected_;
+}
+
+bool HexTextReader::feed(std::string_view piece)
+{
+    for (const char c : piece) {
+        if (rejected_) return false;
+        const bool lfOfCrLf = c == '\n' && afterCr_;
+        afterCr_ = c == '\r';
+        if (lfOfCrLf) continue;
+        if (c == '\r' || c == '\n')
+            endLine();
+        else if (line_.size() < MaxHexLineKept)
+            line_ += c;
+    }
+    return !rejected_;
+}
+
+bool HexTextReader::finish()
+{
+    if (!rejected_ && !line_.empty()) endLine();
+    return !rejected_;
+}
+
 bool ReadHexText(std::string_view text, CodeImageArray &code, DataImageArray &data,
                  const std::function<bool()> &continueAfterChecksumError)
 {
-    HexImageReader reader(code, data);
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (reader.readLine(line) == RecordStatus::ChecksumError && !continueAfterChecksumError())
-            return false;
-    }
-    return true;
+    HexTextReader reader(code, data, continueAfterChecksumError);
+    return reader.feed(text) && reader.finish();
 }
 
 } // namespace pintra

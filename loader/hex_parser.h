@@ -1,7 +1,8 @@
 // Intel HEX records into the loader's memory images. Plain C++, no Qt.
 //
 // Byte address b = U * 65536 + record address (+ offset in the record), with U
-// the last extended linear address. Words are little-endian byte pairs at
+// the last extended linear address, computed wide enough that nothing wraps:
+// bytes beyond every memory are ignored. Words are little-endian byte pairs at
 // word address w = b / 2:
 //   PIC16 mode (14): w 0..0x1FFF -> code word, w 0x2100..0x24FF -> EEPROM
 //                    byte w - 0x2100 (the low byte of the word),
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace pintra {
@@ -38,7 +40,7 @@ public:
     uint32_t upperAddress() const { return upper_; }
 
 private:
-    void storeWord(uint32_t wordAddress, int lo, int hi);
+    void storeWord(uint64_t wordAddress, int lo, int hi);
 
     CodeImageArray &code_;
     DataImageArray &data_;
@@ -46,9 +48,40 @@ private:
     uint32_t upper_ = 0;
 };
 
-// Reads a whole HEX text into the (already cleared) images. For each record
-// with a checksum error, continueAfterChecksumError() decides: true keeps what
-// the record stored and goes on, false rejects the text (result false).
+// A HEX text given in pieces of any size (as a file is read): split into
+// lines at CR, LF or CR LF, each line read as it ends. For each record with a
+// checksum error, continueAfterChecksumError() decides: true keeps what the
+// record stored and goes on, false rejects the text.
+class HexTextReader {
+public:
+    HexTextReader(CodeImageArray &code, DataImageArray &data, std::function<bool()> continueAfterChecksumError)
+        : records_(code, data), continue_(std::move(continueAfterChecksumError))
+    {
+    }
+
+    // False once the text has been rejected; the rest is then not looked at.
+    bool feed(std::string_view piece);
+    // Reads a last line without a line end. False when the text was rejected.
+    bool finish();
+
+    const HexImageReader &records() const { return records_; }
+
+private:
+    bool endLine();
+
+    HexImageReader records_;
+    std::function<bool()> continue_;
+    std::string line_;
+    bool afterCr_ = false;
+    bool rejected_ = false;
+};
+
+// The longest record line is 521 characters (255 data bytes); of a longer
+// line only this much is kept, which holds every record whole.
+inline constexpr std::size_t MaxHexLineKept = 1024;
+
+// Reads a whole HEX text into the (already cleared) images, as HexTextReader
+// does (result false when the text was rejected).
 bool ReadHexText(std::string_view text, CodeImageArray &code, DataImageArray &data,
                  const std::function<bool()> &continueAfterChecksumError);
 

@@ -108,8 +108,18 @@ const std::vector<HexCase> &cases()
          {{true, 0, 0x1F05}, {true, 1, 0x3006}}, 2},
         {"LongRecordOver253Characters", {record(0, 0, bytesOf(254, 0))}, true, 0, 18,
          {{true, 0, 0x0100}, {true, 126, 0xFDFC}}, 127},
-        {"AddressWrapsInBounds", {":02000004FFFFFC", record(0, 0xFFFF, {0x01, 0x02, 0x03})}, true, 0, 14,
-         {{true, 0, 0x0302}}, 1},
+        // Byte addresses past 4 GiB lie beyond every memory: they never wrap onto word 0.
+        {"NothingWrapsPast4GiB",
+         {":02000004FFFFFC", record(0, 0xFFFE, {0x01, 0x02, 0x03, 0x04}), record(0, 0xFFFF, {0x05, 0x06, 0x07})},
+         true, 0, 14, {}, 0},
+        {"TopOfFirst4GiBIgnored", {":02000004FFFFFC", record(0, 0xFFFE, {0x04, 0xEF})}, true, 0, 14, {}, 0},
+        {"CrOnlyLineEnds", {record(0, 0, {0x05, 0x28}) + "\r" + record(0, 2, {0x06, 0x28}) + "\r:00000001FF\r"},
+         true, 0, 14, {{true, 0, 0x2805}, {true, 1, 0x2806}}, 2},
+        {"MixedLineEnds", {record(0, 0, {0x05, 0x28}) + "\r\n" + record(0, 2, {0x06, 0x28}) + "\r" +
+                           record(0, 4, {0x07, 0x28})},
+         true, 0, 14, {{true, 0, 0x2805}, {true, 1, 0x2806}, {true, 2, 0x2807}}, 3},
+        {"CrOnlyChecksumErrorInSecondRecord", {record(0, 0, {0x05, 0x28}) + "\r:020002000628D0"}, false, 1, 14,
+         {{true, 0, 0x2805}, {true, 1, 0x2806}}, 2},
     };
     return all;
 }
@@ -138,6 +148,26 @@ TEST_P(HexRecords, FillImagesAndTellChecksumErrors)
 
 INSTANTIATE_TEST_SUITE_P(Table, HexRecords, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HexRecords, TextInPiecesOfAnySizeReadsAsWhole)
+{
+    // Line ends fall anywhere in the pieces, a CR LF pair split between two.
+    const std::string text = ":020000040000FA\r\n" + record(0, 0, {0x04, 0xEF, 0x00, 0xF0}) + "\r\n" +
+                             record(0, 4, {0x11, 0x22}) + "\r" + record(0, 8, {0x33, 0x44}) + "\n" +
+                             ":0200000400F00A\r\n" + record(0, 1, {0x5A}) + "\r\n:00000001FF";
+    Images whole;
+    ASSERT_TRUE(ReadHexText(text, whole.code, whole.data, [] { return false; }));
+    EXPECT_EQ(countNonEmpty(whole), 5);
+    for (size_t size : {size_t(1), size_t(2), size_t(7), size_t(16)}) {
+        Images pieces;
+        HexTextReader reader(pieces.code, pieces.data, [] { return false; });
+        for (size_t at = 0; at < text.size(); at += size) ASSERT_TRUE(reader.feed(text.substr(at, size))) << size;
+        ASSERT_TRUE(reader.finish());
+        EXPECT_EQ(pieces.code, whole.code) << size;
+        EXPECT_EQ(pieces.data, whole.data) << size;
+        EXPECT_EQ(reader.records().mode(), 18) << size;
+    }
+}
 
 TEST(HexRecords, ExtendedAddressIsRemembered)
 {
