@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace pintra {
 
@@ -24,11 +26,13 @@ int32_t leadingNumber(std::string_view s)
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-bool isOption(std::string_view arg)
+bool isOption(const std::string &arg, const FolderTest &isFolder)
 {
     if (arg.empty()) return false;
     if (arg.front() == '-') return true;
-    return arg.front() == '/' && arg.find('/', 1) == std::string_view::npos;
+    if (arg.front() != '/') return false;
+    const std::size_t last = arg.rfind('/');
+    return last == 0 || !isFolder(arg.substr(0, last));
 }
 
 CommandLineItem classifyOption(std::string_view arg)
@@ -54,12 +58,18 @@ CommandLineItem classifyOption(std::string_view arg)
 
 } // namespace
 
-std::vector<CommandLineItem> ParseCommandLine(const std::vector<std::string> &args)
+bool IsExistingFolder(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+std::vector<CommandLineItem> ParseCommandLine(const std::vector<std::string> &args, const FolderTest &isFolder)
 {
     std::vector<CommandLineItem> items;
     for (const std::string &arg : args) {
         if (arg.empty()) continue; // names nothing
-        if (isOption(arg))
+        if (isOption(arg, isFolder))
             items.push_back(classifyOption(arg));
         else
             items.push_back({CommandLineItem::Kind::FileName, 0, arg});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,18 @@ struct CommandLineItem {
     bool operator==(const CommandLineItem &) const = default;
 };
 
+// True when the path names an existing folder.
+using FolderTest = std::function<bool(const std::string &)>;
+bool IsExistingFolder(const std::string &path);
+
 // Classifies every argument (program name excluded). Only the letter after
 // the '/' or '-' counts, and for /C and /T the decimal number right after
-// it (0 when there is none). An argument that begins with '/' and holds
-// another '/' further on is an absolute path, not an option.
-std::vector<CommandLineItem> ParseCommandLine(const std::vector<std::string> &args);
+// it (0 when there is none). An argument that begins with '/' is a file name
+// only when the part before its last '/' names an existing folder
+// ("/tmp/fw.hex", "/tmp/missing.hex"); otherwise it is an option, whatever
+// follows ("/S/C0" is /S, "/T250/X" a wait of 250 ms).
+std::vector<CommandLineItem> ParseCommandLine(const std::vector<std::string> &args,
+                                              const FolderTest &isFolder = IsExistingFolder);
 
 // What a run asks for once all arguments are walked.
 struct CommandLineSummary {
@@ -52,6 +60,8 @@ const std::vector<std::string> &CommandLineHelpLines();
 inline constexpr const char *InvalidOptionText = "Invalid option.\n";
 inline constexpr const char *ExitingText = "Exiting.\n";
 inline constexpr const char *FilenameRequiredText = "Filename required.\n";
+inline constexpr const char *NeedsDisplayText =
+    "This run needs a display; without one only /S, /I and /? runs work.\n";
 
 // Longest command-line argument the loader takes.
 inline constexpr std::size_t MaxArgumentLength = 255;

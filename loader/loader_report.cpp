@@ -3,6 +3,7 @@
 #include "loader_state.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -37,6 +38,12 @@ public:
     }
 
     void beep(BeepKind) override { QApplication::beep(); }
+
+    bool canAsk() const override
+    {
+        const QString platform = QGuiApplication::platformName();
+        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    }
 
 private:
     static QMessageBox::Icon toQt(ReportIcon icon)
@@ -103,24 +110,31 @@ QString boxText(LoaderMessage m, long a, long b, long c) { return formatText(mes
 
 QString lineText(LoaderMessage m, long a, long b, long c) { return formatText(messageForm(m).line, a, b, c); }
 
+namespace {
+
+// Where nobody answers, the text is printed and the question takes the
+// silent runs' answer.
+ReportAnswer askOrPrint(const QString &title, const QString &box, const QString &line, ReportIcon icon,
+                        ReportButtons buttons)
+{
+    if (state().SilentMode || !loaderUi().canAsk()) {
+        loaderUi().writeStdout(line);
+        return buttons == ReportButtons::OkCancel ? ReportAnswer::Cancel : ReportAnswer::Ok;
+    }
+    return loaderUi().messageBox(title, box, buttons, icon);
+}
+
+} // namespace
+
 ReportAnswer Report(LoaderMessage m, long a, long b, long c)
 {
     const MessageForm &form = messageForm(m);
-    if (state().SilentMode) {
-        // Nobody can answer a question in silent mode: it stops the run.
-        loaderUi().writeStdout(lineText(m, a, b, c));
-        return form.buttons == ReportButtons::OkCancel ? ReportAnswer::Cancel : ReportAnswer::Ok;
-    }
-    return loaderUi().messageBox(LoaderTitle, boxText(m, a, b, c), form.buttons, form.icon);
+    return askOrPrint(LoaderTitle, boxText(m, a, b, c), lineText(m, a, b, c), form.icon, form.buttons);
 }
 
 ReportAnswer ReportText(const QString &title, const QString &text, ReportIcon icon, ReportButtons buttons)
 {
-    if (state().SilentMode) {
-        loaderUi().writeStdout(text);
-        return buttons == ReportButtons::OkCancel ? ReportAnswer::Cancel : ReportAnswer::Ok;
-    }
-    return loaderUi().messageBox(title, text, buttons, icon);
+    return askOrPrint(title, text, text, icon, buttons);
 }
 
 void InformationBeep() { loaderUi().beep(BeepKind::Information); }

@@ -22,6 +22,10 @@ public:
                                     ReportIcon icon) = 0;
     virtual void writeStdout(const QString &text) = 0;
     virtual void beep(BeepKind kind) = 0;
+    // False when no one can answer a box (no display, the offscreen
+    // platform): questions then take the silent runs' answer and their text
+    // goes to standard output.
+    virtual bool canAsk() const { return true; }
 };
 
 // The interface in use; the Qt one unless a test installed another.
@@ -65,13 +69,13 @@ const MessageForm &messageForm(LoaderMessage m);
 QString boxText(LoaderMessage m, long a = 0, long b = 0, long c = 0);
 QString lineText(LoaderMessage m, long a = 0, long b = 0, long c = 0);
 
-// Reports a message: printed in silent mode, else a box with the loader's title.
-// Returns the user's answer: Ok for a box with only OK; a question printed in
-// silent mode answers Cancel (nobody can go on past it).
+// Reports a message: printed in silent mode or when no one can answer a box,
+// else a box with the loader's title. Returns the user's answer: Ok for a box
+// with only OK; a question printed answers Cancel (nobody can go on past it).
 ReportAnswer Report(LoaderMessage m, long a = 0, long b = 0, long c = 0);
 
 // A box with any text and title (for texts built at run time), or the text
-// printed unchanged in silent mode.
+// printed unchanged where Report prints.
 ReportAnswer ReportText(const QString &title, const QString &text, ReportIcon icon,
                         ReportButtons buttons = ReportButtons::Ok);
 

@@ -2,15 +2,14 @@
 // start-up, the main window's first activation does the rest (settings file,
 // command line). The exit status is 0 in every case.
 #include "command_line.h"
+#include "loader_application.h"
 #include "loader_report.h"
 #include "loader_state.h"
 #include "main_form.h"
 #include "single_instance.h"
 
-#include <QApplication>
 #include <QTimer>
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -27,14 +26,23 @@ void chooseOffscreenWithoutDisplay()
 int run(int argc, char **argv)
 {
     chooseOffscreenWithoutDisplay();
-    QApplication app(argc, argv);
+    pintra::LoaderApplication app(argc, argv);
     QApplication::setApplicationName(pintra::LoaderTitle);
+    const bool endsByItself = pintra::SummariseArguments(QCoreApplication::arguments().mid(1)).endsByItself();
+
+    // A window run that nobody can see would never end.
+    if (!pintra::loaderUi().canAsk() && !endsByItself) {
+        pintra::loaderUi().writeStdout(QString::fromLatin1(pintra::BannerText) +
+                                       QString::fromLatin1(pintra::NeedsDisplayText) +
+                                       QString::fromLatin1(pintra::ExitingText));
+        return 0;
+    }
 
     pintra::SingleInstance instance;
     if (!instance.acquire()) {
         // Nobody may be there to close a box in a batch run: it is told on
         // standard output instead.
-        if (pintra::SummariseArguments(QCoreApplication::arguments().mid(1)).endsByItself()) {
+        if (endsByItself) {
             pintra::loaderUi().writeStdout(QString::fromLatin1(pintra::AlreadyRunningText) + QLatin1Char('\n'));
             return 0;
         }
@@ -60,8 +68,8 @@ int main(int argc, char **argv)
 {
     try {
         run(argc, argv);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        pintra::PrintUncaughtException(std::current_exception());
     }
     return 0;
 }

@@ -1,5 +1,7 @@
-// The settings file "pintra.ini" in the program's folder: read at the first
-// activation, written when the main window closes (not in silent mode).
+// The settings file "pintra.ini" in the program's folder, or in the user's
+// configuration folder where the program's folder can't be written (a
+// system-wide install): read at the first activation, written when the main
+// window closes (not in silent mode).
 #include "main_form.h"
 
 #include "code_form.h"
@@ -10,8 +12,11 @@
 #include "settings_file.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -26,7 +31,40 @@ int extent(int32_t v) { return std::clamp<int32_t>(v, 1, 16384); }
 
 constexpr qint64 MaxSettingsFileSize = 1 << 20;
 
-QString settingsPath() { return state().ProgramDir + QLatin1String(SettingsFileName); }
+QString besideProgram() { return state().ProgramDir + QLatin1String(SettingsFileName); }
+
+QString inUserConfiguration()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/pintra/") +
+           QLatin1String(SettingsFileName);
+}
+
+// The file can be replaced as a whole (written beside, then renamed).
+bool canReplace(const QString &path)
+{
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    return folder.isDir() && folder.isWritable() && (!file.exists() || (file.isFile() && file.isWritable()));
+}
+
+// Beside the program when it can be written there, else the user's own.
+QString settingsPath()
+{
+    const QString beside = besideProgram();
+    return canReplace(beside) ? beside : inUserConfiguration();
+}
+
+// The user's own file, else the one beside the program (an administrator's
+// settings for everyone). Only a regular file is read: a FIFO would wait.
+bool openForReading(QFile &file)
+{
+    for (const QString &path : {settingsPath(), besideProgram()}) {
+        if (!QFileInfo(path).isFile()) continue;
+        file.setFileName(path);
+        if (file.open(QIODevice::ReadOnly)) return true;
+    }
+    return false;
+}
 
 void applyView(TCodeForm *view, const ViewSettings &v)
 {
@@ -83,8 +121,8 @@ bool TMainForm::ReadSettings()
     CodeForm->move(0, 100);
     DataForm->move(0, 200);
 
-    QFile file(settingsPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openForReading(file)) {
         // A batch run that ends by itself must not wait on a box.
         if (!state().SilentMode && !SummariseArguments(Arguments).endsByItself())
             loaderUi().messageBox(LoaderTitle, QString::fromLatin1(SettingsMissingText), ReportButtons::Ok,
@@ -123,7 +161,9 @@ void TMainForm::WriteSettings()
     // Written whole or not at all: a failed write leaves the old file. A
     // failure is not reported.
     const std::string text = FormatSettingsText(s);
-    QSaveFile file(settingsPath());
+    const QString path = settingsPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(text.data(), qint64(text.size()));
     file.commit();

@@ -1,7 +1,8 @@
-// Keeps the loader to one running instance per user temporary folder: a lock
-// file named after the loader's instance name, held while the program runs.
-// The folder is the system's temporary folder (TMPDIR where it is set), so a
-// caller that wants separate instances gives each its own TMPDIR.
+// Keeps the loader to one running instance per user: a lock file named after
+// the loader's instance name, held while the program runs, in the user's own
+// runtime folder (XDG_RUNTIME_DIR), so that no other user's lock, nor one
+// left by another user's crashed run, can block. A caller that wants
+// separate instances gives each its own XDG_RUNTIME_DIR.
 #pragma once
 
 #include <QString>
@@ -17,7 +18,8 @@ inline constexpr const char *AlreadyRunningTitle = "Vendrik Loader Again";
 
 class SingleInstance {
 public:
-    // Empty folder: the system's temporary folder.
+    // Empty folder: the user's runtime folder (the temporary folder when
+    // there is no usable one).
     explicit SingleInstance(const QString &folder = QString());
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;

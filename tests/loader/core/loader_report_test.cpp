@@ -1,6 +1,8 @@
 // The loader's messages: each with its box text, its standard-output form and its icon.
 #include "loader_test_support.h"
 
+#include <QGuiApplication>
+
 using namespace pintra;
 using namespace loadertest;
 
@@ -82,6 +84,32 @@ TEST_F(LoaderCoreTest, QuestionsPrintedInSilentModeAnswerCancel)
     EXPECT_EQ(Report(LoaderMessage::LostCommunications), ReportAnswer::Ok);
     EXPECT_EQ(ReportText("t", "text\n", ReportIcon::Information), ReportAnswer::Ok);
     EXPECT_EQ(ui.out, "File checksum error.\nLost communications with target.\ntext\n");
+}
+
+TEST_F(LoaderCoreTest, WhereNoOneCanAnswerEveryBoxIsPrintedWithTheSilentAnswer)
+{
+    ui.askable = false;
+    ui.answers = {ReportAnswer::Ok, ReportAnswer::Ok};
+    EXPECT_EQ(Report(LoaderMessage::FileChecksumError), ReportAnswer::Cancel);
+    EXPECT_EQ(Report(LoaderMessage::CodeVerifyError, 1, 2, 3), ReportAnswer::Cancel);
+    EXPECT_EQ(Report(LoaderMessage::UnableToOpenFile), ReportAnswer::Ok);
+    EXPECT_EQ(ReportText("t", "Target device is PIC16F877.\n", ReportIcon::Information), ReportAnswer::Ok);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ui.out, "File checksum error.\nCode verify error at 0001.\n0002 should be 0003.\nContinue verifying?"
+                      "Unable to open file.\nTarget device is PIC16F877.\n");
+}
+
+TEST_F(LoaderCoreTest, RealBoxesNeverWaitOnTheOffscreenPlatform)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "a display is in use";
+    setLoaderUi(nullptr);
+    ::testing::internal::CaptureStdout();
+    const ReportAnswer question = Report(LoaderMessage::FileChecksumError);
+    const ReportAnswer notice = Report(LoaderMessage::UnableToOpenFile);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(question, ReportAnswer::Cancel);
+    EXPECT_EQ(notice, ReportAnswer::Ok);
+    EXPECT_EQ(out, "File checksum error.\nUnable to open file.\n");
 }
 
 } // namespace

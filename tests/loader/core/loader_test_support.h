@@ -33,8 +33,10 @@ public:
                                     pintra::ReportIcon icon) override;
     void writeStdout(const QString &text) override { out += text; }
     void beep(pintra::BeepKind kind) override { beeps.push_back(kind); }
+    bool canAsk() const override { return askable; }
 
     std::vector<ShownBox> boxes;
+    bool askable = true;  // false: as without a display
     QString out;
     std::vector<pintra::BeepKind> beeps;
     std::deque<pintra::ReportAnswer> answers;  // queued answers; Ok when empty

@@ -28,9 +28,35 @@ TEST(CommandLine, ClassifiesEachArgument)
     }
 }
 
+TEST(CommandLine, SlashArgumentIsAPathOnlyUnderAnExistingFolder)
+{
+    const FolderTest folders = [](const std::string &path) { return path == "/tmp" || path == "/home/u/fw"; };
+    struct Case { const char *arg; K kind; int32_t number; };
+    const Case cases[] = {
+        {"/tmp/a.hex", K::FileName, 0},
+        {"/tmp/missing.hex", K::FileName, 0},
+        {"/home/u/fw/b", K::FileName, 0},
+        {"/S/C0", K::Silent, 0},            // options written together: the first counts
+        {"/T250/X", K::WaitTime, 250},
+        {"/c1/tmp", K::SelectPort, 1},
+        {"/missing/a.hex", K::Invalid, 0},  // no such folder: the option /m
+        {"/home/u/a.hex", K::Help, 0},      // "/home/u" is no folder here: the option /h
+        {"/S", K::Silent, 0},
+    };
+    for (const Case &c : cases) {
+        const auto items = ParseCommandLine({c.arg}, folders);
+        ASSERT_EQ(items.size(), 1u) << c.arg;
+        EXPECT_EQ(items[0].kind, c.kind) << c.arg;
+        EXPECT_EQ(items[0].number, c.number) << c.arg;
+        if (c.kind == K::FileName) {
+            EXPECT_EQ(items[0].text, c.arg);
+        }
+    }
+}
+
 TEST(CommandLine, FileNamesIncludingAbsolutePaths)
 {
-    // An absolute path holds a second '/' and is a name, not the option /T.
+    // The real file system: /tmp is a folder.
     const auto items = ParseCommandLine({"/tmp/a.hex", "b.hex", "dir/c", "/s", ""});
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], (CommandLineItem{K::FileName, 0, "/tmp/a.hex"}));

@@ -1,108 +1,13 @@
-// The pintra program itself, run as a batch file runs it: its own program
-// folder (so its own pintra.ini), its own temporary folder (so its own
-// instance lock), no display, COM ports mapped to the bootloader emulator.
-// Standard output is what a batch learns; the exit status is always 0.
-#include "shell_fixture.h"
+// The pintra program itself, run as a batch file runs it (see
+// pintra_process.h): silent runs, target information, help, the instance lock.
+#include "pintra_process.h"
 
-#include "bootloader_emulator.h"
 #include "single_instance.h"
 #include "wait.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <memory>
-#include <unistd.h>
 
 using namespace shelltest;
-
-namespace {
-
-class Pintra : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/pintra");
-        program = dir.filePath(QStringLiteral("pintra"));
-        // A hard link where the file system allows it, else a copy: the
-        // program's folder is then this case's own.
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(built, program)) << built.toStdString();
-        }
-    }
-
-    bootemu::BootloaderEmulator &startTarget(bootemu::Config config = {})
-    {
-        emulator = std::make_unique<bootemu::BootloaderEmulator>(config);
-        EXPECT_TRUE(emulator->start());
-        return *emulator;
-    }
-
-    struct Run {
-        QString out;
-        int exitCode = -1;
-        bool finished = false;
-    };
-
-    QProcessEnvironment environment(const QString &comPort) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No display at all: the program must find its way without one.
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("TMPDIR"), dir.path());
-        for (int n = 1; n <= 6; ++n)
-            env.insert(QStringLiteral("COM%1").arg(n), dir.filePath(QStringLiteral("no-port-%1").arg(n)));
-        if (emulator) env.insert(comPort, QString::fromStdString(emulator->portPath()));
-        return env;
-    }
-
-    Run run(const QStringList &args, const QString &comPort = QStringLiteral("COM1"))
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment(comPort));
-        p.setWorkingDirectory(dir.path());
-        p.start(program, args);
-        Run r;
-        r.finished = p.waitForFinished(120000);
-        if (!r.finished) p.kill();
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        return r;
-    }
-
-    QString firmware()
-    {
-        const QString name = dir.filePath(QStringLiteral("fw.hex"));
-        QFile f(name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(hexFile({{0, 0x2805}, {1, 0x3003}, {2, 0x0086}}, {{0, 0x5A}}).toLatin1());
-        return name;
-    }
-    bool settingsWritten() const { return QFile::exists(dir.filePath(QStringLiteral("pintra.ini"))); }
-    void writeSettings(const QByteArray &text)
-    {
-        QFile f(dir.filePath(QStringLiteral("pintra.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-
-    void TearDown() override
-    {
-        if (emulator) emulator->stop();
-    }
-
-    QTemporaryDir dir;
-    QString program;
-    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
-};
-
-const QString Banner = QStringLiteral("Vendrik Loader 2.01\n");
-const QString Exiting = QStringLiteral("Exiting.\n");
-
-} // namespace
 
 TEST_F(Pintra, SilentRunProgramsThroughTheChosenPort)
 {
@@ -201,7 +106,7 @@ TEST_F(Pintra, HelpAndInvalidOptions)
 
 TEST_F(Pintra, SecondInstanceEndsAtOnce)
 {
-    pintra::SingleInstance first(dir.path());
+    pintra::SingleInstance first(runtimeDir);
     ASSERT_TRUE(first.acquire());
     startTarget();
     const Run r = run({QStringLiteral("/S"), firmware()});
@@ -213,17 +118,22 @@ TEST_F(Pintra, SecondInstanceEndsAtOnce)
 
 TEST_F(Pintra, LockLeftByAnInstanceThatDiedIsTakenOver)
 {
-    // A window run holds the lock until it is killed without cleaning up.
-    QProcess window;
-    window.setProcessEnvironment(environment(QStringLiteral("COM1")));
-    window.setWorkingDirectory(dir.path());
-    window.start(program, {});
-    ASSERT_TRUE(window.waitForStarted());
-    pintra::SingleInstance probe(dir.path());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(probe.lockPath()); }, 60000));
-    EXPECT_FALSE(probe.acquire()); // held by the running window
-    window.kill();
-    ASSERT_TRUE(window.waitForFinished());
+    // A run waiting for a target that never wakes holds the lock until it is
+    // killed without cleaning up.
+    bootemu::Config asleep;
+    asleep.wakeUp = bootemu::WakeUp::Never;
+    startTarget(asleep);
+    QProcess waiting;
+    start(waiting, {QStringLiteral("/S"), QStringLiteral("/T600000"), firmware()});
+    ASSERT_TRUE(waiting.waitForStarted());
+    // The banner comes once the lock is taken (and written whole).
+    QByteArray said;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (said += waiting.readAllStandardOutput()).contains("Vendrik"); },
+                                       60000));
+    pintra::SingleInstance probe(runtimeDir);
+    EXPECT_FALSE(probe.acquire()); // held by the waiting run
+    waiting.kill();
+    ASSERT_TRUE(waiting.waitForFinished());
     ASSERT_TRUE(QFile::exists(probe.lockPath()));
 
     startTarget();

@@ -10,8 +10,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <unistd.h>
 
 using namespace pintra;
 using namespace shelltest;
@@ -192,12 +194,44 @@ TEST_F(ShellSettings, ClosingWritesTheFileExceptInSilentMode)
     EXPECT_TRUE(readFile(QStringLiteral("pintra.ini")).contains(QStringLiteral("\nPort=3\n")));
 }
 
-TEST_F(ShellSettings, UnwritableFolderIsNotReported)
+TEST_F(ShellSettings, UnwritableProgramFolderKeepsTheFileInTheUsersConfiguration)
 {
-    state().ProgramDir = path(QStringLiteral("no/such/folder/"));
+    const QString userFile = path(QStringLiteral("config/pintra/pintra.ini"));
+    struct Case { const char *name; QString programDir; };
+    std::vector<Case> cases{
+        {"no such folder", path(QStringLiteral("no/such/folder/"))},
+        {"a folder in the way of the file", path(QStringLiteral("inway/"))},
+    };
+    QDir().mkpath(path(QStringLiteral("inway/pintra.ini")));
+    if (::geteuid() != 0) { // permissions do not stop root
+        QDir().mkpath(path(QStringLiteral("readonly")));
+        QFile::setPermissions(path(QStringLiteral("readonly")), QFile::ReadOwner | QFile::ExeOwner);
+        cases.push_back({"a read-only folder", path(QStringLiteral("readonly/"))});
+    }
+    for (const Case &c : cases) {
+        QFile::remove(userFile);
+        state().ProgramDir = c.programDir;
+        MainForm->SelectCommPort(3);
+        MainForm->WriteSettings();
+        EXPECT_TRUE(ui.boxes.empty()) << c.name;
+        EXPECT_TRUE(QFileInfo(c.programDir + QStringLiteral("pintra.ini")).isDir() ||
+                    !QFile::exists(c.programDir + QStringLiteral("pintra.ini")))
+            << c.name;
+        QFile written(userFile);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(written.readAll().contains("\nPort=3\n")) << c.name;
+
+        // Read back from there in the next run.
+        MainForm->SelectCommPort(0);
+        EXPECT_TRUE(MainForm->ReadSettings()) << c.name;
+        EXPECT_EQ(state().PortIndex, 3) << c.name;
+        EXPECT_TRUE(ui.boxes.empty()) << c.name;
+    }
+    // A writable program folder keeps the file beside the program.
+    state().ProgramDir = dir.path() + QLatin1Char('/');
+    MainForm->SelectCommPort(2);
     MainForm->WriteSettings();
-    EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("no/such/folder/pintra.ini"))));
+    EXPECT_TRUE(readFile(QStringLiteral("pintra.ini")).contains(QStringLiteral("\nPort=2\n")));
 }
 
 TEST_F(ShellSettings, FirstActivationPrintsTheBannerReadsTheFileAndAppliesStayOnTopLater)

@@ -55,6 +55,9 @@ void ShellTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     pintra::resetState();
     pintra::state().ProgramDir = dir.path() + QLatin1Char('/');
+    // The user's configuration folder of this case alone.
+    savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     pintra::ClearImages();
     pintra::setLoaderUi(&ui);
     pintra::CreateLoaderForms();
@@ -66,6 +69,10 @@ void ShellTest::TearDown()
 {
     pintra::DestroyLoaderForms();
     pintra::setLoaderUi(nullptr);
+    if (savedConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 QString ShellTest::writeFile(const QString &name, const QString &text) const

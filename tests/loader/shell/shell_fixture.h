@@ -59,6 +59,9 @@ protected:
 
     QTemporaryDir dir;
     FakeUi ui;
+
+private:
+    QByteArray savedConfigHome;
 };
 
 } // namespace shelltest

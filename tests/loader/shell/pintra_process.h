@@ -1,0 +1,50 @@
+// The pintra program itself, run as a batch file runs it: its own program
+// folder (so its own pintra.ini), its own runtime and configuration folders
+// (so its own instance lock and user settings), no display, COM ports mapped
+// to the bootloader emulator or to paths that do not exist. Standard output
+// is what a batch learns; the exit status is always 0.
+#pragma once
+
+#include "shell_fixture.h"
+
+#include "bootloader_emulator.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+
+namespace shelltest {
+
+class Pintra : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    bootemu::BootloaderEmulator &startTarget(bootemu::Config config = {});
+
+    struct Run {
+        QString out;
+        int exitCode = -1;
+        bool finished = false;
+    };
+
+    QProcessEnvironment environment(const QString &comPort) const;
+    Run run(const QStringList &args, const QString &comPort = QStringLiteral("COM1"));
+    // Starts the program and leaves it running.
+    void start(QProcess &p, const QStringList &args, const QString &comPort = QStringLiteral("COM1"));
+
+    QString firmware();
+    bool settingsWritten() const;
+    void writeSettings(const QByteArray &text);
+
+    QTemporaryDir dir;
+    QString program;
+    QString runtimeDir, configDir; // the user's runtime and configuration folders
+    QProcessEnvironment extraEnvironment; // added to every run
+    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
+};
+
+inline const QString Banner = QStringLiteral("Vendrik Loader 2.01\n");
+inline const QString Exiting = QStringLiteral("Exiting.\n");
+
+} // namespace shelltest
