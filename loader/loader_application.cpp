@@ -29,16 +29,12 @@ void PrintUncaughtException(std::exception_ptr error)
     std::fflush(stdout);
 }
 
-bool DeliverOrEnd(const std::function<bool()> &deliver)
+void EndAfterException(std::exception_ptr error)
 {
-    try {
-        return deliver();
-    } catch (...) {
-        PrintUncaughtException(std::current_exception());
-        // Unwinding further would pass through the event loop; the serial
-        // port and the instance lock are given back by the system.
-        std::_Exit(0);
-    }
+    PrintUncaughtException(error);
+    // Unwinding further would pass through the event loop; the serial port
+    // and the instance lock are given back by the system.
+    std::_Exit(0);
 }
 
 } // namespace pintra

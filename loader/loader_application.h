@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <exception>
-#include <functional>
 
 namespace pintra {
 
@@ -20,8 +19,20 @@ public:
 // and "Exiting.", without allocating.
 void PrintUncaughtException(std::exception_ptr error);
 
-// Runs deliver() (one event's delivery); an exception it throws is printed
-// and ends the program at once: the state it left behind is not trusted.
-bool DeliverOrEnd(const std::function<bool()> &deliver);
+// Prints the exception and ends the program at once (status 0): the state
+// it left behind is not trusted.
+[[noreturn]] void EndAfterException(std::exception_ptr error);
+
+// Runs deliver() (one event's delivery); an exception it throws ends the
+// program as EndAfterException does.
+template <typename Deliver>
+bool DeliverOrEnd(Deliver &&deliver)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        EndAfterException(std::current_exception());
+    }
+}
 
 } // namespace pintra

@@ -11,11 +11,22 @@ namespace pintra {
 
 namespace {
 
+// What a box that nobody answers answers: OK to a notice, Cancel to a
+// question (nobody can go on past it).
+ReportAnswer unanswered(ReportButtons buttons)
+{
+    return buttons == ReportButtons::OkCancel ? ReportAnswer::Cancel : ReportAnswer::Ok;
+}
+
 class QtLoaderUi final : public LoaderUi {
 public:
     ReportAnswer messageBox(const QString &title, const QString &text, ReportButtons buttons,
                             ReportIcon icon) override
     {
+        if (!canAsk()) { // a box nobody sees would wait for ever
+            writeStdout(text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
+            return unanswered(buttons);
+        }
         QMessageBox box;
         box.setWindowTitle(title);
         box.setText(text);
@@ -119,7 +130,7 @@ ReportAnswer askOrPrint(const QString &title, const QString &box, const QString 
 {
     if (state().SilentMode || !loaderUi().canAsk()) {
         loaderUi().writeStdout(line);
-        return buttons == ReportButtons::OkCancel ? ReportAnswer::Cancel : ReportAnswer::Ok;
+        return unanswered(buttons);
     }
     return loaderUi().messageBox(title, box, buttons, icon);
 }

@@ -106,10 +106,13 @@ TEST_F(LoaderCoreTest, RealBoxesNeverWaitOnTheOffscreenPlatform)
     ::testing::internal::CaptureStdout();
     const ReportAnswer question = Report(LoaderMessage::FileChecksumError);
     const ReportAnswer notice = Report(LoaderMessage::UnableToOpenFile);
+    const ReportAnswer direct =
+        loaderUi().messageBox("t", "Asked directly.", ReportButtons::OkCancel, ReportIcon::Question);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(question, ReportAnswer::Cancel);
     EXPECT_EQ(notice, ReportAnswer::Ok);
-    EXPECT_EQ(out, "File checksum error.\nUnable to open file.\n");
+    EXPECT_EQ(direct, ReportAnswer::Cancel);
+    EXPECT_EQ(out, "File checksum error.\nUnable to open file.\nAsked directly.\n");
 }
 
 } // namespace
