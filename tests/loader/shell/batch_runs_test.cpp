@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <unistd.h>
 
 using namespace shelltest;
@@ -119,7 +120,8 @@ TEST_F(Pintra, SettingsGoToTheUsersConfigurationWhereTheProgramFolderCantTakeThe
 
 TEST_F(Pintra, UserWhoCantWriteTheProgramFolderKeepsOwnSettings)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "needs root and setpriv to run the program as another user";
     // A system-wide install: the program folder and its pintra.ini belong to
     // root; the user has only the runtime and configuration folders.
     const QByteArray forEveryone = "[Options]\nPort=2\n";
