@@ -2,6 +2,9 @@
 // bootloader and all 256 EEPROM bytes) through the bootloader emulator, paced
 // at 115200 baud and unpaced, and compares wall time with the line's wire time
 // (bytes both ways / 11,520 B/s) and the loader thread's CPU time with wall time.
+// In the same run a minimal blocking client (plain termios, no Qt) replays the
+// very exchanges the loader made against a fresh emulator of the same kind; the
+// loader's time per exchange is printed as a ratio of the client's.
 //   bench_loader_throughput [--unpaced-only] [--quick]
 #include "bootloader_emulator.h"
 #include "device_ops.h"
@@ -13,7 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace pintra;
 
@@ -72,6 +80,72 @@ void print(const char *what, bool paced, const Figures &f)
                 extra);
 }
 
+// The client: one blocking exchange at a time. A wake-up '*' waits for its
+// one-character answer, "g" for none, every other command line for a line.
+class BlockingClient {
+public:
+    explicit BlockingClient(const std::string &path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, B115200);
+        ::cfsetospeed(&tio, B115200);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    ~BlockingClient()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    bool exchange(const std::string &command)
+    {
+        const bool wake = command == "*";
+        const std::string out = wake ? command : command + "\n";
+        if (::write(fd_, out.data(), out.size()) != ssize_t(out.size())) return false;
+        if (command == "g") return true;
+        char buffer[64];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            if (wake || std::memchr(buffer, '\n', size_t(n))) return true;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Figures replay(const bootemu::Config &config, const std::vector<std::string> &exchanges, bool &ok)
+{
+    bootemu::BootloaderEmulator emu(config);
+    ok = emu.start();
+    if (!ok) return {};
+    BlockingClient client(emu.portPath());
+    ok = client.ok();
+    if (!ok) return {};
+    return measure(emu, [&] {
+        for (const std::string &e : exchanges)
+            if (!client.exchange(e)) return false;
+        return true;
+    }, ok);
+}
+
+void printRatio(const Figures &loader, const Figures &client)
+{
+    const double loaderEach = loader.wall / double(std::max<size_t>(loader.exchanges, 1)) * 1e6;
+    const double clientEach = client.wall / double(std::max<size_t>(client.exchanges, 1)) * 1e6;
+    std::printf("         loader %6.1f us/exchange (cpu %5.1f us)  blocking client %6.1f us/exchange (cpu %5.1f us)"
+                "  ratio %5.2f\n",
+                loaderEach, loader.cpu / double(std::max<size_t>(loader.exchanges, 1)) * 1e6, clientEach,
+                client.cpu / double(std::max<size_t>(client.exchanges, 1)) * 1e6, loaderEach / clientEach);
+}
+
 bool run(bool paced, long words)
 {
     bootemu::Config config;
@@ -94,14 +168,25 @@ bool run(bool paced, long words)
     bool ok = false;
     const Figures program = measure(emu, [&] { return form.ProgramDevice(); }, ok);
     if (!ok) return false;
+    std::vector<std::string> exchanges = emu.commands();
     print("program", paced, program);
     const Figures verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
     if (!ok) return false;
+    const std::vector<std::string> verifyExchanges = emu.commands();
+    exchanges.insert(exchanges.end(), verifyExchanges.begin(), verifyExchanges.end());
     print("verify", paced, verify);
     const Figures both{program.wall + verify.wall, program.cpu + verify.cpu, program.bytes + verify.bytes,
                        program.exchanges + verify.exchanges};
     print("total", paced, both);
     emu.stop();
+
+    const Figures client = replay(config, exchanges, ok);
+    if (!ok) {
+        std::fprintf(stderr, "the blocking client's replay failed\n");
+        return false;
+    }
+    print("client", paced, client);
+    printRatio(both, client);
     return true;
 }
 
