@@ -153,7 +153,9 @@ void TDeviceForm::showEvent(QShowEvent *event)
 void TDeviceForm::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    FormClose();
+    // Minimising hides the dialog too (a spontaneous hide): the operation
+    // goes on, so the other windows stay disabled.
+    if (!event->spontaneous()) FormClose();
 }
 
 void TDeviceForm::closeEvent(QCloseEvent *event)
