@@ -5,7 +5,7 @@
 // In the same run a minimal blocking client (plain termios, no Qt) replays the
 // very exchanges the loader made against a fresh emulator of the same kind; the
 // loader's time per exchange is printed as a ratio of the client's.
-//   bench_loader_throughput [--unpaced-only] [--quick]
+//   bench_loader_throughput [--unpaced-only] [--quick] [--rounds=N]
 #include "bootloader_emulator.h"
 #include "device_ops.h"
 #include "loader_state.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -146,12 +147,13 @@ void printRatio(const Figures &loader, const Figures &client)
                 client.cpu / double(std::max<size_t>(client.exchanges, 1)) * 1e6, loaderEach / clientEach);
 }
 
-bool run(bool paced, long words)
+struct LoaderRound {
+    Figures program, verify, both;
+    std::vector<std::string> exchanges;
+};
+
+bool loaderRound(const bootemu::Config &config, long words, LoaderRound &round)
 {
-    bootemu::Config config;
-    config.deviceCode = 67;
-    config.paced = paced;
-    config.baud = 115200;
     bootemu::BootloaderEmulator emu(config);
     if (!emu.start()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
@@ -166,27 +168,44 @@ bool run(bool paced, long words)
 
     TDeviceForm form;
     bool ok = false;
-    const Figures program = measure(emu, [&] { return form.ProgramDevice(); }, ok);
+    round.program = measure(emu, [&] { return form.ProgramDevice(); }, ok);
     if (!ok) return false;
-    std::vector<std::string> exchanges = emu.commands();
-    print("program", paced, program);
-    const Figures verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
+    round.exchanges = emu.commands();
+    round.verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
     if (!ok) return false;
     const std::vector<std::string> verifyExchanges = emu.commands();
-    exchanges.insert(exchanges.end(), verifyExchanges.begin(), verifyExchanges.end());
-    print("verify", paced, verify);
-    const Figures both{program.wall + verify.wall, program.cpu + verify.cpu, program.bytes + verify.bytes,
-                       program.exchanges + verify.exchanges};
-    print("total", paced, both);
-    emu.stop();
+    round.exchanges.insert(round.exchanges.end(), verifyExchanges.begin(), verifyExchanges.end());
+    const Figures &p = round.program, &v = round.verify;
+    round.both = {p.wall + v.wall, p.cpu + v.cpu, p.bytes + v.bytes, p.exchanges + v.exchanges};
+    return true;
+}
 
-    const Figures client = replay(config, exchanges, ok);
-    if (!ok) {
-        std::fprintf(stderr, "the blocking client's replay failed\n");
-        return false;
+// Loader and client take turns, rounds times each; the best round of each
+// is printed (a shared machine only ever makes a round slower).
+bool run(bool paced, long words, int rounds)
+{
+    bootemu::Config config;
+    config.deviceCode = 67;
+    config.paced = paced;
+    config.baud = 115200;
+    LoaderRound best, round;
+    Figures bestClient{};
+    for (int r = 0; r < rounds; ++r) {
+        if (!loaderRound(config, words, round)) return false;
+        if (r == 0 || round.both.wall < best.both.wall) best = round;
+        bool ok = false;
+        const Figures client = replay(config, round.exchanges, ok);
+        if (!ok) {
+            std::fprintf(stderr, "the blocking client's replay failed\n");
+            return false;
+        }
+        if (r == 0 || client.wall < bestClient.wall) bestClient = client;
     }
-    print("client", paced, client);
-    printRatio(both, client);
+    print("program", paced, best.program);
+    print("verify", paced, best.verify);
+    print("total", paced, best.both);
+    print("client", paced, bestClient);
+    printRatio(best.both, bestClient);
     return true;
 }
 
@@ -197,16 +216,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool unpacedOnly = false, quick = false;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         unpacedOnly = unpacedOnly || std::strcmp(argv[i], "--unpaced-only") == 0;
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     }
     QuietUi ui;
     setLoaderUi(&ui);
     const long words = quick ? 2048 : 16384 - 256;
     std::printf("PIC18F452 image: %ld code words, 256 EEPROM bytes; line 115200 baud 8N1 (11,520 B/s)\n", words);
-    bool ok = run(false, words);
-    if (!unpacedOnly) ok = run(true, words) && ok;
+    std::printf("best of %d rounds unpaced, 1 paced\n", rounds);
+    bool ok = run(false, words, rounds);
+    if (!unpacedOnly) ok = run(true, words, 1) && ok;
     setLoaderUi(nullptr);
     return ok && ui.boxes == 0 ? 0 : 1;
 }
