@@ -2,7 +2,10 @@
 // bootloader and all 256 EEPROM bytes) through the bootloader emulator, paced
 // at 115200 baud and unpaced, and compares wall time with the line's wire time
 // (bytes both ways / 11,520 B/s) and the loader thread's CPU time with wall time.
-//   bench_loader_throughput [--unpaced-only] [--quick]
+// In the same run a minimal blocking client (plain termios, no Qt) replays the
+// very exchanges the loader made against a fresh emulator of the same kind; the
+// loader's time per exchange is printed as a ratio of the client's.
+//   bench_loader_throughput [--unpaced-only] [--quick] [--rounds=N]
 #include "bootloader_emulator.h"
 #include "device_ops.h"
 #include "loader_state.h"
@@ -11,9 +14,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace pintra;
 
@@ -72,12 +81,79 @@ void print(const char *what, bool paced, const Figures &f)
                 extra);
 }
 
-bool run(bool paced, long words)
+// The client: one blocking exchange at a time. A wake-up '*' waits for its
+// one-character answer, "g" for none, every other command line for a line.
+class BlockingClient {
+public:
+    explicit BlockingClient(const std::string &path)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        ::cfsetispeed(&tio, B115200);
+        ::cfsetospeed(&tio, B115200);
+        ::tcsetattr(fd_, TCSANOW, &tio);
+    }
+    ~BlockingClient()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+
+    bool exchange(const std::string &command)
+    {
+        const bool wake = command == "*";
+        const std::string out = wake ? command : command + "\n";
+        if (::write(fd_, out.data(), out.size()) != ssize_t(out.size())) return false;
+        if (command == "g") return true;
+        char buffer[64];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            if (wake || std::memchr(buffer, '\n', size_t(n))) return true;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
+
+Figures replay(const bootemu::Config &config, const std::vector<std::string> &exchanges, bool &ok)
 {
-    bootemu::Config config;
-    config.deviceCode = 67;
-    config.paced = paced;
-    config.baud = 115200;
+    bootemu::BootloaderEmulator emu(config);
+    ok = emu.start();
+    if (!ok) return {};
+    BlockingClient client(emu.portPath());
+    ok = client.ok();
+    if (!ok) return {};
+    return measure(emu, [&] {
+        for (const std::string &e : exchanges)
+            if (!client.exchange(e)) return false;
+        return true;
+    }, ok);
+}
+
+void printRatio(const Figures &loader, const Figures &client)
+{
+    const double loaderEach = loader.wall / double(std::max<size_t>(loader.exchanges, 1)) * 1e6;
+    const double clientEach = client.wall / double(std::max<size_t>(client.exchanges, 1)) * 1e6;
+    std::printf("         loader %6.1f us/exchange (cpu %5.1f us)  blocking client %6.1f us/exchange (cpu %5.1f us)"
+                "  ratio %5.2f\n",
+                loaderEach, loader.cpu / double(std::max<size_t>(loader.exchanges, 1)) * 1e6, clientEach,
+                client.cpu / double(std::max<size_t>(client.exchanges, 1)) * 1e6, loaderEach / clientEach);
+}
+
+struct LoaderRound {
+    Figures program, verify, both;
+    std::vector<std::string> exchanges;
+};
+
+bool loaderRound(const bootemu::Config &config, long words, LoaderRound &round)
+{
     bootemu::BootloaderEmulator emu(config);
     if (!emu.start()) {
         std::fprintf(stderr, "no pseudo-terminal\n");
@@ -92,16 +168,44 @@ bool run(bool paced, long words)
 
     TDeviceForm form;
     bool ok = false;
-    const Figures program = measure(emu, [&] { return form.ProgramDevice(); }, ok);
+    round.program = measure(emu, [&] { return form.ProgramDevice(); }, ok);
     if (!ok) return false;
-    print("program", paced, program);
-    const Figures verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
+    round.exchanges = emu.commands();
+    round.verify = measure(emu, [&] { return form.VerifyDevice(); }, ok);
     if (!ok) return false;
-    print("verify", paced, verify);
-    const Figures both{program.wall + verify.wall, program.cpu + verify.cpu, program.bytes + verify.bytes,
-                       program.exchanges + verify.exchanges};
-    print("total", paced, both);
-    emu.stop();
+    const std::vector<std::string> verifyExchanges = emu.commands();
+    round.exchanges.insert(round.exchanges.end(), verifyExchanges.begin(), verifyExchanges.end());
+    const Figures &p = round.program, &v = round.verify;
+    round.both = {p.wall + v.wall, p.cpu + v.cpu, p.bytes + v.bytes, p.exchanges + v.exchanges};
+    return true;
+}
+
+// Loader and client take turns, rounds times each; the best round of each
+// is printed (a shared machine only ever makes a round slower).
+bool run(bool paced, long words, int rounds)
+{
+    bootemu::Config config;
+    config.deviceCode = 67;
+    config.paced = paced;
+    config.baud = 115200;
+    LoaderRound best, round;
+    Figures bestClient{};
+    for (int r = 0; r < rounds; ++r) {
+        if (!loaderRound(config, words, round)) return false;
+        if (r == 0 || round.both.wall < best.both.wall) best = round;
+        bool ok = false;
+        const Figures client = replay(config, round.exchanges, ok);
+        if (!ok) {
+            std::fprintf(stderr, "the blocking client's replay failed\n");
+            return false;
+        }
+        if (r == 0 || client.wall < bestClient.wall) bestClient = client;
+    }
+    print("program", paced, best.program);
+    print("verify", paced, best.verify);
+    print("total", paced, best.both);
+    print("client", paced, bestClient);
+    printRatio(best.both, bestClient);
     return true;
 }
 
@@ -112,16 +216,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool unpacedOnly = false, quick = false;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         unpacedOnly = unpacedOnly || std::strcmp(argv[i], "--unpaced-only") == 0;
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     }
     QuietUi ui;
     setLoaderUi(&ui);
     const long words = quick ? 2048 : 16384 - 256;
     std::printf("PIC18F452 image: %ld code words, 256 EEPROM bytes; line 115200 baud 8N1 (11,520 B/s)\n", words);
-    bool ok = run(false, words);
-    if (!unpacedOnly) ok = run(true, words) && ok;
+    std::printf("best of %d rounds unpaced, 1 paced\n", rounds);
+    bool ok = run(false, words, rounds);
+    if (!unpacedOnly) ok = run(true, words, 1) && ok;
     setLoaderUi(nullptr);
     return ok && ui.boxes == 0 ? 0 : 1;
 }

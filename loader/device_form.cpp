@@ -1,5 +1,6 @@
 #include "device_form.h"
 
+#include "dialog_placement.h"
 #include "images.h"
 #include "loader_state.h"
 #include "reset_form.h"
@@ -52,6 +53,8 @@ TDeviceForm::TDeviceForm(QWidget *parent)
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
+    // Every interval it times is fixed by the protocol: never early.
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(TimerIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &TDeviceForm::Timer1Timer);
 }
@@ -143,13 +146,16 @@ void TDeviceForm::FormClose() { setBusyWindowsEnabled(true); }
 void TDeviceForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreOnScreen(this);
     FormShow();
 }
 
 void TDeviceForm::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    FormClose();
+    // Minimising hides the dialog too (a spontaneous hide): the operation
+    // goes on, so the other windows stay disabled.
+    if (!event->spontaneous()) FormClose();
 }
 
 void TDeviceForm::closeEvent(QCloseEvent *event)
@@ -214,9 +220,36 @@ void TDeviceForm::ClosePort()
     SioDone(port);
 }
 
-void TDeviceForm::SendCommand(const char *command)
+bool TDeviceForm::SendCommand(const char *command)
 {
-    SioPuts(state().PortIndex, command, int(std::strlen(command)));
+    const int port = state().PortIndex;
+    const int length = int(std::strlen(command));
+    int done = SioPuts(port, command, length);
+    if (done == length) return true;
+    // The driver does not take the line at once: wait for it to drain as for
+    // an answer, with the same time-out and Cancel.
+    startTimeOut(ReplyTimeOut);
+    while (done >= 0 && done < length) {
+        // The driver may take a short line before it reports room for more.
+        SioWaitOutput(port, PollSliceMs);
+        const int n = SioPuts(port, command + done, length - done);
+        done = n < 0 ? n : done + n;
+        if (done < 0 || done == length) break;
+        QCoreApplication::processEvents();
+        if (TargetInfo.Cancelled) return false;
+        if (TargetInfo.TimedOut) break;
+    }
+    Timer1->stop();
+    if (done == length) return true;
+    lostTarget();
+    return false;
+}
+
+void TDeviceForm::lostTarget()
+{
+    ClosePort();
+    Report(LoaderMessage::LostCommunications);
+    closeDialog();
 }
 
 int TDeviceForm::ReadChar()
@@ -240,9 +273,7 @@ int TDeviceForm::ReadChar()
         if (TargetInfo.TimedOut) break;
     }
     Timer1->stop();
-    ClosePort();
-    Report(LoaderMessage::LostCommunications);
-    closeDialog();
+    lostTarget();
     return c;
 }
 

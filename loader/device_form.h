@@ -46,7 +46,9 @@ public:
     int ReplyTimeOut = 10000;
     bool OpenPort();
     void ClosePort();
-    void SendCommand(const char *command);
+    // Sends one command line; false when the port does not take it within
+    // ReplyTimeOut (reported as a lost target) or on Cancel.
+    bool SendCommand(const char *command);
     int ReadChar();
     bool ReadAck();
     bool ReadReply(char *buffer, int maxDigits);
@@ -98,7 +100,8 @@ private:
     bool readStatusCode(long statusAddress, int &deviceCode);
     bool writeExpectingLineFeed(const char *format, long value, LoaderMessage failure, long reported);
     bool setProgress(int percent);
-    bool wakeUp();
+    void lostTarget();
+    bool wakeUp(int waitMs);
     bool askToContinue(LoaderMessage difference, long address, long read, long want);
     bool failQuietly();
     bool invalidReply();

@@ -17,9 +17,7 @@ bool isEmpty(int32_t entry) { return entry < 0; }
 
 bool TDeviceForm::sendAndAck(const char *format, long value)
 {
-    SendCommand(formatCommand(format, value).c_str());
-    if (!ReadAck()) return false;
-    return true;
+    return SendCommand(formatCommand(format, value).c_str()) && ReadAck();
 }
 
 bool TDeviceForm::setAddress(long address)
@@ -37,9 +35,8 @@ bool TDeviceForm::setAddressUnlessNext(long address)
 // "r1\n": the word at the pointer, which moves on by one.
 bool TDeviceForm::readWord(long &value)
 {
-    SendCommand("r1\n");
     char reply[6];
-    if (!ReadReply(reply, 5)) return false;
+    if (!SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
     ++pointer_;
     value = hexField(reply, 0, 4);
     if (value < 0) return invalidReply();
@@ -49,7 +46,7 @@ bool TDeviceForm::readWord(long &value)
 // A write answered by one character, which must be a line feed.
 bool TDeviceForm::writeExpectingLineFeed(const char *format, long value, LoaderMessage failure, long reported)
 {
-    SendCommand(formatCommand(format, value).c_str());
+    if (!SendCommand(formatCommand(format, value).c_str())) return false;
     const int c = ReadChar();
     if (c < 0) return false;
     ++pointer_;
@@ -206,9 +203,8 @@ bool TDeviceForm::ReadDevice()
 
     if (!setAddress(0)) return false;
     for (long k = 0; k < t.CodeSize - BootloaderWords; k += 8) {
-        SendCommand("r8\n");
         char reply[42];
-        if (!ReadReply(reply, 41)) return false;
+        if (!SendCommand("r8\n") || !ReadReply(reply, 41)) return false;
         pointer_ += 8;
         for (long j = 0; j < 8; ++j) {
             const long word = hexField(reply, size_t(j * 4), 4);
@@ -266,7 +262,7 @@ bool TDeviceForm::EraseDevice()
 bool TDeviceForm::RunDevice()
 {
     if (!ConnectTarget()) return false;
-    SendCommand("g\n");
+    if (!SendCommand("g\n")) return false;
     ClosePort();
     return true;
 }

@@ -49,7 +49,8 @@ QAction *TMainForm::addItem(QMenu *menu, const QString &caption, void (TMainForm
 {
     QAction *item = menu->addAction(caption);
     item->setShortcut(shortcut);
-    connect(item, &QAction::triggered, this, handler);
+    commandItems_ << item;
+    connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
 
@@ -64,19 +65,21 @@ QAction *TMainForm::addMark(QMenu *menu, const QString &caption, void (TMainForm
         QSignalBlocker block(item);
         item->setChecked(!checked);
     });
-    connect(item, &QAction::triggered, this, handler);
+    commandItems_ << item;
+    connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
 
 // A radio item: the group marks it; the handler marks it again.
-static QAction *addRadio(TMainForm *form, QMenu *menu, QActionGroup *group, const QString &caption,
-                         void (TMainForm::*handler)(), bool marked)
+QAction *TMainForm::addRadio(QMenu *menu, QActionGroup *group, const QString &caption,
+                             void (TMainForm::*handler)(), bool marked)
 {
     QAction *item = menu->addAction(caption);
     item->setCheckable(true);
     item->setChecked(marked);
     group->addAction(item);
-    QObject::connect(item, &QAction::triggered, form, handler);
+    commandItems_ << item;
+    connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
 
@@ -93,7 +96,7 @@ void TMainForm::buildPanel()
         button->setIcon(style()->standardIcon(pixmap));
         button->setIconSize(QSize(24, 24));
         button->setToolTip(hint);
-        connect(button, &QToolButton::clicked, this, handler);
+        connect(button, &QToolButton::clicked, this, [this, handler] { RunCommand(handler); });
         row->addWidget(button);
         return button;
     };
@@ -120,12 +123,12 @@ void TMainForm::buildFileMenu(QMenu *menu)
                                             &TMainForm::FileCOM5Click, &TMainForm::FileCOM6Click};
     QAction **portItems[6] = {&FileCOM1, &FileCOM2, &FileCOM3, &FileCOM4, &FileCOM5, &FileCOM6};
     for (int i = 0; i < 6; ++i) {
-        *portItems[i] = addRadio(this, ports, portGroup_, QStringLiteral("COM&%1").arg(i + 1), portHandlers[i], i == 0);
+        *portItems[i] = addRadio(ports, portGroup_, QStringLiteral("COM&%1").arg(i + 1), portHandlers[i], i == 0);
     }
     QMenu *rates = menu->addMenu(QStringLiteral("&Baud Rate"));
     baudGroup_ = new QActionGroup(this);
-    FileBaud19200 = addRadio(this, rates, baudGroup_, QStringLiteral("1&9,200"), &TMainForm::FileBaud19200Click, true);
-    FileBaud115200 = addRadio(this, rates, baudGroup_, QStringLiteral("&115,200"), &TMainForm::FileBaud115200Click, false);
+    FileBaud19200 = addRadio(rates, baudGroup_, QStringLiteral("1&9,200"), &TMainForm::FileBaud19200Click, true);
+    FileBaud115200 = addRadio(rates, baudGroup_, QStringLiteral("&115,200"), &TMainForm::FileBaud115200Click, false);
     menu->addSeparator();
     void (TMainForm::*recentHandlers[4])() = {&TMainForm::FileName1Click, &TMainForm::FileName2Click,
                                               &TMainForm::FileName3Click, &TMainForm::FileName4Click};
@@ -283,6 +286,11 @@ void TMainForm::FormClose()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // The user can't close the window under a running command.
+    if (commandRunning_ && event->spontaneous()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
     ViewCloseAllItemClick();

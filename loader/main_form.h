@@ -55,6 +55,14 @@ public:
     // The recent files as the File menu shows them, most recent first.
     QStringList recentFiles() const;
 
+    // One command at a time. Every menu item, tool button and shortcut runs
+    // its handler through RunCommand: while a command runs (a device
+    // operation with its connection, a dialog, the command line), any other
+    // is refused and the items and buttons are disabled. The window's close
+    // box is refused as well; the program itself may still close it.
+    void RunCommand(void (TMainForm::*handler)());
+    bool CommandRunning() const { return commandRunning_; }
+
     // Controls.
     QWidget *Panel1;
     QToolButton *OpenButton, *ProgramButton, *VerifyButton, *ReadButton, *EraseButton, *GoButton;
@@ -123,6 +131,8 @@ private:
     QAction *addItem(QMenu *menu, const QString &caption, void (TMainForm::*handler)(),
                      const QKeySequence &shortcut = {});
     QAction *addMark(QMenu *menu, const QString &caption, void (TMainForm::*handler)(), bool marked);
+    QAction *addRadio(QMenu *menu, QActionGroup *group, const QString &caption, void (TMainForm::*handler)(),
+                      bool marked);
     void setRecentFiles(const QStringList &names);
     void openRecent(QAction *item);
     void setStayOnTopStyle(bool on);
@@ -131,8 +141,24 @@ private:
     void openHelpDocument(const char *name);
     void print(const char *text);
 
+    // Holds the one-command state for its lifetime; held() is false when
+    // another command was running already.
+    class CommandScope {
+    public:
+        explicit CommandScope(TMainForm &form);
+        ~CommandScope();
+        bool held() const { return held_; }
+    private:
+        TMainForm &form_;
+        bool held_;
+    };
+    void setCommandsEnabled(bool enabled);
+
     QActionGroup *portGroup_;
     QActionGroup *baudGroup_;
+    QList<QAction *> commandItems_;  // every item that runs a handler
+    QList<QAction *> heldItems_;     // those disabled by the running command
+    bool commandRunning_ = false;
 };
 
 class TAboutForm;

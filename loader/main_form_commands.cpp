@@ -11,10 +11,47 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 namespace pintra {
 
 void TMainForm::print(const char *text) { loaderUi().writeStdout(QString::fromLatin1(text)); }
+
+// One command at a time ------------------------------------------------------
+
+TMainForm::CommandScope::CommandScope(TMainForm &form) : form_(form), held_(!form.commandRunning_)
+{
+    if (!held_) return;
+    form_.commandRunning_ = true;
+    form_.setCommandsEnabled(false);
+}
+
+TMainForm::CommandScope::~CommandScope()
+{
+    if (!held_) return;
+    form_.setCommandsEnabled(true);
+    form_.commandRunning_ = false;
+}
+
+void TMainForm::setCommandsEnabled(bool enabled)
+{
+    if (enabled) {
+        for (QAction *item : std::exchange(heldItems_, {})) item->setEnabled(true);
+    } else {
+        for (QAction *item : commandItems_) {
+            if (!item->isEnabled()) continue;
+            item->setEnabled(false);
+            heldItems_ << item;
+        }
+    }
+    Panel1->setEnabled(enabled);
+}
+
+void TMainForm::RunCommand(void (TMainForm::*handler)())
+{
+    const CommandScope scope(*this);
+    if (scope.held()) (this->*handler)();
+}
 
 void TMainForm::FormActivate()
 {
@@ -25,7 +62,11 @@ void TMainForm::FormActivate()
     ClearImages();
     st.ProgramDir = QFileInfo(ProgramFile).absolutePath() + QLatin1Char('/');
     ReadSettings();
-    if (!Arguments.isEmpty()) HandleCommandLine(Arguments);
+    if (!Arguments.isEmpty()) {
+        // The command line's run is a command like any other.
+        const CommandScope scope(*this);
+        HandleCommandLine(Arguments);
+    }
     if (!DeviceForm) return;
     DeviceForm->ArmStartupOneShot(500, [this] {
         ViewStayOnTopItem->setChecked(state().StayOnTop != 0);

@@ -1,6 +1,7 @@
 #include "reset_form.h"
 
 #include "device_form.h"
+#include "dialog_placement.h"
 #include "images.h"
 #include "loader_report.h"
 #include "loader_state.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +41,12 @@ void TResetForm::reject()
 {
     // Escape is the Cancel button's key; the dialog is closed by WaitForReset.
     CancelButtonClick();
+}
+
+void TResetForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) CentreOnScreen(this);
 }
 
 bool TResetForm::WaitForReset()

@@ -32,6 +32,7 @@ public slots:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QPointer<TDeviceForm> deviceForm_;

@@ -99,14 +99,10 @@ public:
         int done = 0;
         while (done < length) {
             const ssize_t n = ::write(p->fd, text + done, size_t(length - done));
-            if (n > 0) {
-                done += int(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                pollfd pfd{p->fd, POLLOUT, 0};
-                ::poll(&pfd, 1, 100);
-            } else {
-                return -1;
-            }
+            if (n > 0) done += int(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else if (n < 0 && errno == EAGAIN) break;  // the output queue is full
+            else return -1;
         }
         return done;
     }
@@ -148,6 +144,13 @@ public:
         if (p && p->head != p->tail) return true;
         pollfd pfd{p ? p->fd : -1, POLLIN, 0};
         return ::poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLIN);
+    }
+
+    bool WaitOutput(int port, int ms) override
+    {
+        Port *p = find(port);
+        pollfd pfd{p ? p->fd : -1, POLLOUT, 0};
+        return ::poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLOUT);
     }
 
 private:
@@ -199,5 +202,6 @@ int SioGetc(int port) { return serialKit().Getc(port); }
 int SioRxClear(int port) { return serialKit().RxClear(port); }
 int SioDone(int port) { return serialKit().Done(port); }
 bool SioWaitInput(int port, int ms) { return serialKit().WaitInput(port, ms); }
+bool SioWaitOutput(int port, int ms) { return serialKit().WaitOutput(port, ms); }
 
 } // namespace pintra

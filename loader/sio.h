@@ -17,6 +17,10 @@ public:
     virtual int Baud(int port, int rate) = 0;
     // 'S' raises DTR, 'C' drops it.
     virtual int DTR(int port, char command) = 0;
+    // Writes never wait: Putc gives the character, or negative when the
+    // driver takes nothing; Puts gives how many of the bytes the driver took
+    // (fewer than length while its output queue is full), negative on a
+    // failure of the port.
     virtual int Putc(int port, int ch) = 0;
     virtual int Puts(int port, const char *text, int length) = 0;
     // The next received byte 0..255, or negative when nothing has arrived.
@@ -27,6 +31,9 @@ public:
     // when some is there), so that polling loops don't spin a core. True
     // when input is waiting.
     virtual bool WaitInput(int port, int ms) = 0;
+    // Waits at most ms milliseconds until the port takes output again. True
+    // when it does.
+    virtual bool WaitOutput(int port, int ms) = 0;
 };
 
 // The real kit over termios.
@@ -49,5 +56,6 @@ int SioGetc(int port);
 int SioRxClear(int port);
 int SioDone(int port);
 bool SioWaitInput(int port, int ms);
+bool SioWaitOutput(int port, int ms);
 
 } // namespace pintra

@@ -12,13 +12,14 @@
 
 namespace pintra {
 
-// Clears the input, sends '*' and waits for 'n' until the time-out set by
-// the caller; other characters are dropped.
-bool TDeviceForm::wakeUp()
+// Clears the input, sends '*' and waits waitMs from then on for 'n'; other
+// characters are dropped.
+bool TDeviceForm::wakeUp(int waitMs)
 {
     const int port = state().PortIndex;
     SioRxClear(port);
     SioPutc(port, '*');
+    startTimeOut(waitMs);
     for (;;) {
         const int c = SioGetc(port);
         if (c == 'n') return true;
@@ -35,16 +36,14 @@ long TDeviceForm::ConnectTarget()
     if (!OpenPort()) return 0;
     pointer_ = -1;
     TargetInfo.Cancelled = 0;
-    startTimeOut(state().WaitTime);
-    bool awake = wakeUp();
+    bool awake = wakeUp(state().WaitTime);
     if (!awake) {
         // Reset pulse on DTR, then one more wake-up.
         SioDTR(port, 'S');
         startTimeOut(1);
         waitForTimeOut();
         SioDTR(port, 'C');
-        startTimeOut(10);
-        awake = wakeUp();
+        awake = wakeUp(10);
     }
     Timer1->stop();
     if (!awake) {
@@ -60,9 +59,8 @@ long TDeviceForm::ConnectTarget()
     }
 
     SioRxClear(port);
-    SendCommand("rFFFF\n");
     char reply[8];
-    if (!ReadReply(reply, 7)) return 0;
+    if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return 0;
     int version = 0;
     long statusAddress = 0;
     if (!parseVersionReply(reply, version, statusAddress)) return invalidReply();
@@ -91,9 +89,8 @@ long TDeviceForm::ConnectTarget()
 bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
 {
     if (!setAddress(statusAddress)) return false;
-    SendCommand("r1\n");
     char reply[6];
-    if (!ReadReply(reply, 5)) return false;
+    if (!SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
     ++pointer_;
     const long code = hexField(reply, 0, 2);
     if (code < 0) return invalidReply();
@@ -104,15 +101,12 @@ bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
 bool TDeviceForm::ShowTargetInfo()
 {
     if (!ConnectTarget()) return false;
-    SendCommand("rFFFF\n");
     char reply[8];
-    if (!ReadReply(reply, 7)) return false;
+    if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return false;
     int version = 0;
     long statusAddress = 0;
     if (!parseVersionReply(reply, version, statusAddress)) return invalidReply();
-    if (!setAddress(statusAddress)) return false;
-    SendCommand("r1\n");
-    if (!ReadReply(reply, 5)) return false;
+    if (!setAddress(statusAddress) || !SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
     int deviceCode = 0, status = 0;
     if (!parseStatusWord(reply, deviceCode, status)) return invalidReply();
 

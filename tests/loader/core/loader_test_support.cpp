@@ -41,13 +41,13 @@ int ScriptedKit::Reset(int port, int, int)
 int ScriptedKit::Putc(int, int ch)
 {
     note(std::string("Putc ") + char(ch));
-    return ch;
+    return outputStuck ? -1 : ch;
 }
 
 int ScriptedKit::Puts(int, const char *text, int length)
 {
     note("Puts " + std::string(text, size_t(length)));
-    return length;
+    return outputStuck ? 0 : length;
 }
 
 int ScriptedKit::Getc(int)
@@ -62,6 +62,12 @@ bool ScriptedKit::WaitInput(int, int ms)
 {
     if (input.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return !input.empty();
+}
+
+bool ScriptedKit::WaitOutput(int, int ms)
+{
+    if (outputStuck) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !outputStuck;
 }
 
 void LoaderCoreTest::SetUp()

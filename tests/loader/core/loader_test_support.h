@@ -57,10 +57,14 @@ public:
     int RxClear(int) override { input.clear(); return note("RxClear"), 0; }
     int Done(int) override { return note("Done"), 0; }
     bool WaitInput(int, int ms) override;
+    bool WaitOutput(int, int ms) override;
 
     std::vector<std::string> calls;
     std::deque<int> input;
     bool openFails = false;
+    // The driver takes no output (a line that never drains); writes are
+    // recorded as "Puts" with what was refused.
+    bool outputStuck = false;
     // Called after each recorded call (may queue input).
     std::function<void(ScriptedKit &, const std::string &)> onCall;
 
