@@ -11,6 +11,7 @@
 #include "mscomm.h"
 #include "number_text.h"
 #include "shared_state.h"
+#include "text_fit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -33,6 +34,7 @@ QLineEdit *countBox(QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignRight);
+    FitToText(box, WidestCountText());
     return box;
 }
 
@@ -94,6 +96,7 @@ void Accelerometers::buildControls()
     for (int i = 0; i < 3; ++i) {
         *dacSliders[i] = new CWSlide(fraHiddenSliders);
         *dacTexts[i] = new QLineEdit(fraHiddenSliders);
+        FitToText(*dacTexts[i], WidestWordText());
         *buttons[i] = new QPushButton(QStringLiteral("Write DAC%1").arg(i + 1), fraHiddenSliders);
         dacGrid->addWidget(new QLabel(AxisLabels[i], fraHiddenSliders), 0, i, Qt::AlignHCenter);
         dacGrid->addWidget(*dacSliders[i], 1, i);

@@ -2,6 +2,7 @@
 
 #include "check_item.h"
 #include "device_link.h"
+#include "eeprom_map.h"
 #include "error_log.h"
 #include "instruments.h"
 #include "live_conversions.h"
@@ -10,6 +11,7 @@
 #include "mscomm.h"
 #include "number_text.h"
 #include "shared_state.h"
+#include "text_fit.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -25,7 +27,9 @@
 namespace ws {
 
 namespace {
-QGroupBox *pairFrame(const QString &caption, QLineEdit *&x, QLineEdit *&y, QWidget *parent)
+// A frame of an X and a Y box, each wide enough for the longest text of its axis.
+QGroupBox *pairFrame(const QString &caption, QLineEdit *&x, const QString &widestX, QLineEdit *&y,
+                     const QString &widestY, QWidget *parent)
 {
     auto *frame = new QGroupBox(caption, parent);
     auto *grid = new QGridLayout(frame);
@@ -35,6 +39,8 @@ QGroupBox *pairFrame(const QString &caption, QLineEdit *&x, QLineEdit *&y, QWidg
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignRight);
     }
+    FitToText(x, widestX);
+    FitToText(y, widestY);
     grid->addWidget(new QLabel(QStringLiteral("X Axis"), frame), 0, 0);
     grid->addWidget(x, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Y Axis"), frame), 1, 0);
@@ -75,9 +81,11 @@ Angles::Angles(QWidget *parent) : FormWindow(parent)
 
 void Angles::buildControls()
 {
-    fraRawWord = pairFrame(QStringLiteral("Raw Word"), txtWordX, txtWordY, this);
-    fraTare = pairFrame(QStringLiteral("Tare"), txtTareX, txtTareY, this);
-    fraAngles = pairFrame(QStringLiteral("Angles"), txtX, txtY, this);
+    fraRawWord = pairFrame(QStringLiteral("Raw Word"), txtWordX, WidestWordText(), txtWordY, WidestWordText(), this);
+    // The tares come from the configuration read with all their digits.
+    fraTare = pairFrame(QStringLiteral("Tare"), txtTareX, WidestValueText(*MapEntryFor(&DeviceParameterSet::XTare)),
+                        txtTareY, WidestValueText(*MapEntryFor(&DeviceParameterSet::YTare)), this);
+    fraAngles = pairFrame(QStringLiteral("Angles"), txtX, WidestLiveAngleText(), txtY, WidestLiveAngleText(), this);
     fraX = axisFrame(QStringLiteral("X Axis"), cmdTareX, QStringLiteral("Untare X"), dialX, 179.99, this);
     fraY = axisFrame(QStringLiteral("Y Axis"), cmdTareY, QStringLiteral("Untare Y"), dialY, 89.9, this);
     connect(cmdTareX, &QPushButton::clicked, this, &Angles::cmdTareX_Click);

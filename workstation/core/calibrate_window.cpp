@@ -11,6 +11,7 @@
 #include "number_text.h"
 #include "param_sequence.h"
 #include "shared_state.h"
+#include "text_fit.h"
 #include "ui.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,8 @@ void Calibrate::buildControls()
             auto *box = new QLineEdit(fraAcc);
             box->setReadOnly(true);
             box->setAlignment(Qt::AlignRight);
+            // Counts, then their midpoint and half-width with a half.
+            FitToText(box, c < 3 ? WidestCountText() : QStringLiteral("-32767.5"));
             grid->addWidget(box, r + 1, c + 1);
             *boxes[r][c] = box;
         }

@@ -9,6 +9,7 @@
 #include "mscomm.h"
 #include "param_sequence.h"
 #include "shared_state.h"
+#include "text_fit.h"
 #include "ui.h"
 #include "window_openers.h"
 
@@ -35,7 +36,8 @@ constexpr int WriteTickMs = 500;
 QGroupBox *parameterFrame(QWidget *parent)
 {
     auto *frame = new QGroupBox(QStringLiteral("EEPROM Address - Value - Parameter"), parent);
-    new QGridLayout(frame);
+    auto *grid = new QGridLayout(frame);
+    grid->setColumnStretch(1, 1); // a wider window widens the values
     return frame;
 }
 
@@ -126,17 +128,19 @@ void Configuration::buildFrames()
         if (p.isField()) {
             m_fields[k] = new CWNumEdit(p.minimum, p.maximum, frame);
             m_fields[k]->setObjectName(QString::fromLatin1(p.control));
+            m_fields[k]->setWidestText(WidestValueText(p));
             addRow(frame, p.cellsText(), m_fields[k], label, p.view == CellView::HiddenField);
         } else if (p.view == CellView::ShownOnly) {
             auto *box = new QLineEdit(frame);
             box->setObjectName(QString::fromLatin1(p.control));
             box->setReadOnly(true);
             box->setStyleSheet(QStringLiteral("background: #d4d0c8"));
+            FitToText(box, WidestValueText(p));
             m_boxes[k] = box;
             addRow(frame, p.cellsText(), box, label, false);
         } else if (p.view == CellView::RateOptions) {
             auto *options = new QWidget(frame);
-            auto *row = new QHBoxLayout(options);
+            auto *row = new QVBoxLayout(options);
             row->setContentsMargins(0, 0, 0, 0);
             row->addWidget(opt75Hz);
             row->addWidget(opt15Hz);
@@ -145,11 +149,14 @@ void Configuration::buildFrames()
     }
 
     auto *columns = new QHBoxLayout;
-    columns->addWidget(fraSingleAddresses);
-    columns->addWidget(fraAddresses);
-    columns->addWidget(fra100108);
+    for (QGroupBox *frame : {fraSingleAddresses, fraAddresses, fra100108}) {
+        // The rows keep together at the top of a taller frame.
+        auto *grid = static_cast<QGridLayout *>(frame->layout());
+        grid->setRowStretch(grid->rowCount(), 1);
+        columns->addWidget(frame, 1);
+    }
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
+    layout->addLayout(columns, 1); // the progress frame keeps its own height
     layout->addWidget(fraProgress);
     fraAddresses->setVisible(IsTalvorn());
     fra100108->setVisible(false);

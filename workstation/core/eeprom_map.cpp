@@ -157,6 +157,15 @@ double DecodeCells(const EepromParameter &entry, int high, int low)
     return 0;
 }
 
+QString WidestValueText(const EepromParameter &entry)
+{
+    // A count of -32766 has the most digits an angle word decodes to.
+    const double widest = entry.coding == CellCoding::AngleWord ? DecodeCells(entry, 0x80, 0x02)
+                          : entry.coding == CellCoding::Byte    ? 255
+                                                                : 65535;
+    return QString::number(widest, 'g', 15);
+}
+
 void BreakOutReadArray(const QByteArray &readArray, DeviceParameterSet &parameters,
                        const std::function<void(const EepromParameter &, const QString &)> &shownText)
 {

@@ -94,6 +94,10 @@ void BreakOutReadArray(const QByteArray &readArray, DeviceParameterSet &paramete
 // Value of one entry decoded from its cell bytes (high byte first).
 double DecodeCells(const EepromParameter &entry, int high, int low = 0);
 
+// The longest text a value decoded for this entry is shown as: an angle with
+// its 15 significant digits (-179.994506668294), a word (65535), a byte (255).
+QString WidestValueText(const EepromParameter &entry);
+
 // Configuration write order: step FirstWriteStep + k sends byte k of the
 // written and skipped entries, in map order.
 inline constexpr int FirstWriteStep = 2;

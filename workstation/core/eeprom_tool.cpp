@@ -6,6 +6,7 @@
 #include "mscomm.h"
 #include "number_text.h"
 #include "shared_state.h"
+#include "text_fit.h"
 #include "ui.h"
 
 #include <QGridLayout>
@@ -50,6 +51,7 @@ EEPROM::EEPROM(QWidget *parent) : QDialog(parent)
     setModal(true);
     NumEditAddress = new CWNumEdit(0, 263, this);
     txtValue = new QLineEdit(this);
+    FitToText(txtValue, QStringLiteral("-255")); // a byte, or the minus the key filter lets in
     cmdRead = new QPushButton(QStringLiteral("Read"), this);
     cmdWrite = new QPushButton(QStringLiteral("Write"), this);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

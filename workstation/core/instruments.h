@@ -59,11 +59,16 @@ public:
     double Minimum() const { return m_min; }
     double Maximum() const { return m_max; }
     void setLimits(double minimum, double maximum);
+    // The box is wide enough for either limit; a field that is given wider
+    // values than those names the widest here.
+    void setWidestText(const QString &text);
     void setInputEnabled(bool on);
     bool inputEnabled() const;
     QLineEdit *editor() const { return m_edit; }
     // Takes a typed text as the user's input (tests and keyboard alike).
     void commitText(const QString &text);
+    // The text the field shows for a value.
+    static QString ValueText(double v);
 signals:
     void ValueChanged(double value);
 private:

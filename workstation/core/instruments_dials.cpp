@@ -1,6 +1,7 @@
 #include "instruments.h"
 
 #include "number_text.h"
+#include "text_fit.h"
 
 #include <QDial>
 #include <QDoubleValidator>
@@ -73,6 +74,8 @@ void CWKnob::setValue(double degrees)
     m_label->setText(NumberText(degrees) + QChar(0x00B0));
 }
 
+QString CWNumEdit::ValueText(double v) { return QString::number(v, 'g', 15); }
+
 CWNumEdit::CWNumEdit(double minimum, double maximum, QWidget *parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_min(minimum), m_max(maximum)
 {
@@ -81,6 +84,7 @@ CWNumEdit::CWNumEdit(double minimum, double maximum, QWidget *parent)
     layout->addWidget(m_edit);
     m_edit->setAlignment(Qt::AlignRight);
     connect(m_edit, &QLineEdit::editingFinished, this, [this] { commitText(m_edit->text()); });
+    setLimits(minimum, maximum);
     showValue();
 }
 
@@ -94,7 +98,11 @@ void CWNumEdit::setLimits(double minimum, double maximum)
 {
     m_min = minimum;
     m_max = maximum;
+    const QString low = ValueText(minimum), high = ValueText(maximum);
+    setWidestText(low.size() > high.size() ? low : high);
 }
+
+void CWNumEdit::setWidestText(const QString &text) { FitToText(m_edit, text); }
 
 void CWNumEdit::setInputEnabled(bool on) { m_edit->setReadOnly(!on); m_edit->setEnabled(on); }
 bool CWNumEdit::inputEnabled() const { return m_edit->isEnabled(); }
@@ -124,7 +132,7 @@ void CWNumEdit::commitText(const QString &text)
 void CWNumEdit::showValue()
 {
     const QSignalBlocker block(m_edit);
-    m_edit->setText(QString::number(m_value, 'g', 15));
+    m_edit->setText(ValueText(m_value));
 }
 
 } // namespace ws

@@ -1,6 +1,7 @@
 #include "mdi_form.h"
 
 #include "build_info.h"
+#include "configuration_window.h"
 #include "device_link.h"
 #include "error_log.h"
 #include "form_window.h"
@@ -14,10 +15,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <memory>
@@ -55,7 +59,36 @@ MDIForm1::MDIForm1(QWidget *parent) : QMainWindow(parent), m_area(new QMdiArea(t
         setCentralWidget(m_area);
     }
     connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { updateMenus(); });
-    resize(1000, 720);
+    const QSize size = openingSize();
+    const QRect screen = this->screen()->availableGeometry();
+    resize(size.boundedTo(screen.size()));
+    if (size.width() > screen.width() || size.height() > screen.height())
+        setWindowState(Qt::WindowMaximized);
+}
+
+namespace {
+// The height of the menu bar once a child window has put its menus there.
+int MenuBarHeight()
+{
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&File"));
+    return bar.sizeHint().height();
+}
+} // namespace
+
+QSize MDIForm1::openingSize()
+{
+    // The largest child window is the Configuration window with its service
+    // frames shown; the graph windows need no more than the frame's least.
+    Configuration largest;
+    largest.Form_KeyDown(Qt::Key_F8, Qt::ControlModifier);
+    const QSize child = largest.sizeHint();
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int bar = m_listBar ? m_listBar->sizeHint().width() + style()->pixelMetric(QStyle::PM_SplitterWidth) : 0;
+    const QSize room(child.width() + 2 * frameWidth + bar,
+                     child.height() + titleHeight + frameWidth + MenuBarHeight());
+    return room.expandedTo(QSize(1000, 720));
 }
 
 MDIForm1::~MDIForm1()
@@ -92,14 +125,88 @@ void MDIForm1::showChild(QWidget *window)
             return;
         }
     }
+    // A window opens at the size it gave itself, else at the size it asks
+    // for; fitChild() grows it where that does not show all it holds.
+    const QSize own = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     QMdiSubWindow *sub = m_area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose, true);
     sub->setWindowIcon(windowIcon());
     window->show();
-    sub->adjustSize();
+    sub->resize(own + decoration(sub));
     sub->show();
     m_area->setActiveSubWindow(sub);
-    updateMenus();
+    updateMenus(); // the menu bar takes its height before the window is fitted
+    fitChild(sub);
+    // A panel shown later makes the window grow to show it.
+    window->installEventFilter(this);
+}
+
+bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // Measured once the child's layout has taken in the change.
+        QPointer<QWidget> window = qobject_cast<QWidget *>(watched);
+        QMetaObject::invokeMethod(this, [this, window] {
+            if (auto *sub = window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr)
+                fitChild(sub);
+        }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QSize MDIForm1::decoration(QMdiSubWindow *sub)
+{
+    // The child window's frame and title bar around the window itself.
+    const QMargins m = sub->contentsMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void MDIForm1::fitChild(QMdiSubWindow *sub)
+{
+    QWidget *window = sub->widget();
+    const QSize least = window->minimumSizeHint();
+    const QSize hint = window->sizeHint();
+    const QSize around = decoration(sub);
+    // The area as the menu bar leaves it once it has taken the active
+    // window's menus (its height follows later).
+    const int menusToCome =
+        menuBar()->actions().isEmpty() ? 0 : qMax(0, menuBar()->sizeHint().height() - centralWidget()->y());
+    const QSize inside = m_area->viewport()->size() - around - QSize(0, menusToCome);
+    // Only a side too short for what the window holds grows: towards the
+    // size the window asks for as far as the area has room, and at least to
+    // what it holds; the frame grows only for what the area cannot take.
+    QSize wanted = window->size();
+    if (wanted.width() < least.width())
+        wanted.setWidth(qMax(least.width(), qMin(hint.width(), inside.width())));
+    if (wanted.height() < least.height())
+        wanted.setHeight(qMax(least.height(), qMin(hint.height(), inside.height())));
+    wanted += around;
+    makeRoom(wanted);
+    if (wanted != sub->size())
+        sub->resize(wanted);
+    const QSize room = m_area->viewport()->size();
+    sub->move(qBound(0, sub->x(), qMax(0, room.width() - sub->width())),
+              qBound(0, sub->y(), qMax(0, room.height() - sub->height())));
+}
+
+void MDIForm1::makeRoom(QSize childSize)
+{
+    const QSize room = m_area->viewport()->size();
+    if ((room.width() >= childSize.width() && room.height() >= childSize.height()) || isMaximized() ||
+        isFullScreen())
+        return;
+    const QSize grown = size() + (childSize - room).expandedTo(QSize(0, 0));
+    const QRect screen = this->screen()->availableGeometry();
+    const QSize most = screen.size() - (frameGeometry().size() - size());
+    if (grown.width() > most.width() || grown.height() > most.height()) {
+        showMaximized();
+    } else {
+        resize(grown);
+        move(qBound(screen.left(), x(), screen.right() + 1 - frameGeometry().width()),
+             qBound(screen.top(), y(), screen.bottom() + 1 - frameGeometry().height()));
+    }
+    if (layout())
+        layout()->activate();
 }
 
 void MDIForm1::updateMenus()

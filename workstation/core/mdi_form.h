@@ -34,7 +34,17 @@ public:
 public slots:
     void ListBar1_ItemClick(ws::ListBarTab *tab, ws::ListBarItem *item);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Makes a child window large enough to show all it holds, growing the
+    // frame for it within the screen, and keeps it inside the area.
+    void fitChild(QMdiSubWindow *sub);
+    void makeRoom(QSize childSize);
+    static QSize decoration(QMdiSubWindow *sub);
+    QSize openingSize();
+
     QMdiArea *m_area;
     ListBar *m_listBar = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "remote_session.h"
 
 #include "instruments.h"
+#include "text_fit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,14 +18,17 @@ namespace ws {
 
 namespace {
 
-QLineEdit *Box(QWidget *parent, bool readOnly = false, int width = 0)
+// A box wide enough for the longest text it takes.
+QLineEdit *Box(QWidget *parent, const QString &widest, bool readOnly = false)
 {
     auto *box = new QLineEdit(parent);
     box->setReadOnly(readOnly);
-    if (width > 0)
-        box->setMaximumWidth(width);
+    FitToText(box, widest);
     return box;
 }
+
+// A computer's name (Windows keeps them to 15 characters) or a host's.
+QString HostNameText() { return QStringLiteral("WORKSTATION-015"); }
 
 QRadioButton *Option(const QString &caption, QWidget *parent, bool selected = false)
 {
@@ -78,20 +82,20 @@ void RemoteSession::buildParameters()
 {
     fraParameters = new QGroupBox(QStringLiteral("Set Session Parameters"), this);
     auto *grid = new QGridLayout(fraParameters);
-    txtWhoAmI = Box(fraParameters, true);
-    txtLH1 = Box(fraParameters, true, 48);
-    txtLH2 = Box(fraParameters, true, 48);
-    txtLH3 = Box(fraParameters, true, 48);
-    txtLH4 = Box(fraParameters, true, 48);
+    txtWhoAmI = Box(fraParameters, HostNameText(), true);
+    txtLH1 = Box(fraParameters, WidestByteText(), true);
+    txtLH2 = Box(fraParameters, WidestByteText(), true);
+    txtLH3 = Box(fraParameters, WidestByteText(), true);
+    txtLH4 = Box(fraParameters, WidestByteText(), true);
     optRemoteHost1 = Option(QString(), fraParameters);
-    txtRH1 = Box(fraParameters, false, 48);
-    txtRH2 = Box(fraParameters, false, 48);
-    txtRH3 = Box(fraParameters, false, 48);
-    txtRH4 = Box(fraParameters, false, 48);
+    txtRH1 = Box(fraParameters, WidestByteText());
+    txtRH2 = Box(fraParameters, WidestByteText());
+    txtRH3 = Box(fraParameters, WidestByteText());
+    txtRH4 = Box(fraParameters, WidestByteText());
     optRemoteHost2 = Option(QString(), fraParameters, true);
-    txtRH5 = Box(fraParameters);
-    txtPort = Box(fraParameters, false, 80);
-    txtBind = Box(fraParameters, false, 80);
+    txtRH5 = Box(fraParameters, HostNameText());
+    txtPort = Box(fraParameters, WidestWordText());
+    txtBind = Box(fraParameters, WidestWordText());
     cmdReset = new QPushButton(QStringLiteral("Reset"), fraParameters);
 
     grid->addWidget(new QLabel(QStringLiteral("Who am I?"), fraParameters), 0, 0);
@@ -127,8 +131,8 @@ void RemoteSession::buildAngles()
 {
     fraX = new QGroupBox(QStringLiteral("X Axis"), this);
     fraY = new QGroupBox(QStringLiteral("Y Axis"), this);
-    txtX = Box(fraX);
-    txtY = Box(fraY);
+    txtX = Box(fraX, WidestLiveAngleText());
+    txtY = Box(fraY, WidestLiveAngleText());
     dialX = new CWKnob(fraX, -179.99, 179.99);
     dialY = new CWKnob(fraY, -89.9, 89.9);
     auto *x = new QVBoxLayout(fraX);

@@ -7,6 +7,7 @@
 #include "mdi_form.h"
 #include "mscomm.h"
 #include "shared_state.h"
+#include "text_fit.h"
 #include "ui.h"
 #include "window_openers.h"
 
@@ -82,6 +83,10 @@ void DownloadErase::buildControls()
     txtChannels = box(QStringLiteral("Channels"));
     txtTimer = box(QStringLiteral("Timer Advance"));
     txtBufferLen = box(QStringLiteral("Buffer Len"));
+    FitToText(txtMode, ModeText(1));
+    FitToText(txtChannels, WidestByteText());
+    FitToText(txtTimer, QStringLiteral("99999")); // seconds of silence
+    FitToText(txtBufferLen, WidestWordText());
     layout->addLayout(form);
     fraPBar = new QGroupBox(IdleCaption, this);
     auto *barLayout = new QVBoxLayout(fraPBar);

@@ -6,6 +6,7 @@
 #include "graph_data.h"
 #include "instruments.h"
 #include "number_text.h"
+#include "text_fit.h"
 #include "ui.h"
 
 #include <QGroupBox>
@@ -41,6 +42,7 @@ GraphBP::GraphBP(QWidget *parent) : FormWindow(parent)
     fraFileName = new QGroupBox(QStringLiteral("Data File"), this);
     txtFileName = new QLineEdit(fraFileName);
     txtFileName->setReadOnly(true);
+    FitToText(txtFileName, FileNameRoomText());
     (new QHBoxLayout(fraFileName))->addWidget(txtFileName);
 
     fraGraph1 = MakeGraphFrame(QStringLiteral("X"), CWGraph1, this);
@@ -50,13 +52,11 @@ GraphBP::GraphBP(QWidget *parent) : FormWindow(parent)
     txtBPValue = new QLineEdit(this);
     for (QLineEdit *box : {txtBPNumber, txtBPValue}) {
         box->setReadOnly(true);
-        box->setMaximumWidth(80);
+        FitToText(box, QStringLiteral("270204")); // the samples of 2047 pages
     }
     cmdBack = new QPushButton(QStringLiteral("<"), this);
     cmdForward = new QPushButton(QStringLiteral(">"), this);
     cmdShowAll = new QPushButton(kShowAll, this);
-    for (QPushButton *b : {cmdBack, cmdForward})
-        b->setMaximumWidth(40);
     auto *controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Number"), this));
     controls->addWidget(txtBPNumber);

@@ -6,6 +6,7 @@
 #include "instruments.h"
 #include "number_text.h"
 #include "shared_state.h"
+#include "text_fit.h"
 #include "ui.h"
 
 #include <QGridLayout>
@@ -53,6 +54,7 @@ Graph::Graph(QWidget *parent) : FormWindow(parent)
     fraFileName = new QGroupBox(QStringLiteral("Data File"), this);
     txtFileName = new QLineEdit(fraFileName);
     txtFileName->setReadOnly(true);
+    FitToText(txtFileName, FileNameRoomText());
     (new QHBoxLayout(fraFileName))->addWidget(txtFileName);
 
     fraScroll = new QGroupBox(QStringLiteral("Scroll Data Bins"), this);
@@ -62,7 +64,7 @@ Graph::Graph(QWidget *parent) : FormWindow(parent)
     txtPageNumberY = new QLineEdit(fraScroll);
     for (QLineEdit *box : {txtPageNumberX, txtPageNumberY}) {
         box->setReadOnly(true);
-        box->setMaximumWidth(60);
+        FitToText(box, QStringLiteral("2047")); // the last page
     }
     auto *scroll = new QHBoxLayout(fraScroll);
     scroll->addWidget(cmdPrevious);
