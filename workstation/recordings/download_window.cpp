@@ -175,12 +175,12 @@ void DownloadErase::startDownload()
     CommonDialog1.FileName.clear();
     CreateDataFile(CommonDialog1, KindDownloadPages());
     if (CommonDialog1.FileName.isEmpty()) {
-        SaveToFile = false;
+        SwitchRecordingOff(m_recording);
         mnuDownload->setEnabled(true);
         endStart(QStringLiteral("Download operation cancelled!"));
         return;
     }
-    SaveToFile = true;
+    m_recording = SwitchRecordingOn();
     mnuDownload->setEnabled(true);
     if (DataFileName.isEmpty()) {
         endStart(QStringLiteral("No data file has been selected!"));
@@ -302,7 +302,7 @@ void DownloadErase::closeEvent(QCloseEvent *event)
             SetNavItemEnabled(item, true);
         RefreshNavBar();
     }
-    SaveToFile = false;
+    SwitchRecordingOff(m_recording);
     event->accept();
 }
 
