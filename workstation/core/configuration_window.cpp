@@ -278,9 +278,7 @@ void Configuration::closeEvent(QCloseEvent *event)
         ui().setBusy(false);
     m_state = State::Idle;
     endSequence();
-    for (int item = 1; item <= 4; ++item)
-        SetNavItemEnabled(item, true);
-    RefreshNavBar();
+    ReleaseNavigation(this);
     event->accept();
 }
 

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 #include <memory>
@@ -28,6 +29,20 @@ namespace {
 MDIForm1 *g_frame = nullptr;
 std::unique_ptr<QLockFile> g_instanceLock;
 QString g_lockPath;
+QList<QPointer<QObject>> g_navigationHolders;
+
+bool navigationHeld()
+{
+    g_navigationHolders.removeAll(nullptr);
+    return !g_navigationHolders.isEmpty();
+}
+
+void setNavItems(bool on)
+{
+    for (int item = 1; item <= 4; ++item)
+        SetNavItemEnabled(item, on);
+    RefreshNavBar();
+}
 } // namespace
 
 MDIForm1 *Frame() { return g_frame; }
@@ -134,7 +149,21 @@ void MDIForm1::ListBar1_ItemClick(ListBarTab *tab, ListBarItem *item)
 void SetNavItemEnabled(int item, bool on)
 {
     if (g_frame && g_frame->ListBar1())
-        g_frame->ListBar1()->Tabs(1).Items(item).Enabled = on;
+        g_frame->ListBar1()->Tabs(1).Items(item).Enabled = on && !navigationHeld();
+}
+
+void HoldNavigation(QObject *window)
+{
+    if (!g_navigationHolders.contains(window))
+        g_navigationHolders.append(window);
+    setNavItems(false);
+}
+
+void ReleaseNavigation(QObject *window)
+{
+    g_navigationHolders.removeAll(window);
+    if (!navigationHeld())
+        setNavItems(true);
 }
 
 bool NavItemEnabled(int item)

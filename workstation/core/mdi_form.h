@@ -47,6 +47,13 @@ void SetNavItemEnabled(int item, bool on);
 bool NavItemEnabled(int item);
 void RefreshNavBar();
 
+// A window that keeps items 1 to 4 disabled for as long as it is open (the
+// Download and Configuration windows): holding switches them off at once,
+// and while any window holds them nothing switches them on. Releasing the
+// last hold switches them on again.
+void HoldNavigation(QObject *window);
+void ReleaseNavigation(QObject *window);
+
 // The start-up routines.
 void GetAppVersion();
 void TestForFileFolders();

@@ -103,6 +103,8 @@ bool DownloadErase::downloading() const { return mnuDownload->isChecked(); }
 void DownloadErase::showEvent(QShowEvent *event)
 {
     FormWindow::showEvent(event);
+    // Open, the window keeps the navigation items off, active or not.
+    HoldNavigation(this);
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!sub || !sub->mdiArea() || m_activationHooked)
         return;
@@ -115,12 +117,7 @@ void DownloadErase::showEvent(QShowEvent *event)
         Form_Activate();
 }
 
-void DownloadErase::Form_Activate()
-{
-    for (int item = 1; item <= 4; ++item)
-        SetNavItemEnabled(item, false);
-    RefreshNavBar();
-}
+void DownloadErase::Form_Activate() { HoldNavigation(this); }
 
 void DownloadErase::mnuDownload_Click()
 {
@@ -297,11 +294,8 @@ void DownloadErase::closeEvent(QCloseEvent *event)
     // the Download command stops it: port closed, watchdog off, pointer back.
     if (downloading())
         stopDownload();
-    if (!IsTalvorn()) {
-        for (int item = 1; item <= 4; ++item)
-            SetNavItemEnabled(item, true);
-        RefreshNavBar();
-    }
+    if (!IsTalvorn())
+        ReleaseNavigation(this);
     SwitchRecordingOff(m_recording);
     event->accept();
 }
