@@ -3,6 +3,7 @@
 #include "device_link.h"
 #include "error_log.h"
 #include "instruments.h"
+#include "interval_timer.h"
 #include "mscomm.h"
 #include "number_text.h"
 #include "shared_state.h"
@@ -55,8 +56,7 @@ EEPROM::EEPROM(QWidget *parent) : QDialog(parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     for (QPushButton *b : {cmdRead, cmdWrite, cmdOK})
         b->setAutoDefault(false);
-    TimerEEPROM = new QTimer(this);
-    TimerEEPROM->setInterval(AnswerCheckMs);
+    TimerEEPROM = new IntervalTimer(this, AnswerCheckMs);
     MSComm1 = new MSComm(this);
 
     auto *grid = new QGridLayout(this);

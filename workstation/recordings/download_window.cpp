@@ -4,6 +4,7 @@
 #include "data_file_format.h"
 #include "device_link.h"
 #include "event_trap.h"
+#include "interval_timer.h"
 #include "mdi_form.h"
 #include "mscomm.h"
 #include "shared_state.h"
@@ -39,8 +40,7 @@ DownloadErase::DownloadErase(QWidget *parent) : FormWindow(parent)
     buildControls();
     MSComm1 = new MSComm(this);
     MSComm3 = new MSComm(this);
-    TimerSampling = new QTimer(this);
-    TimerSampling->setInterval(1000);
+    TimerSampling = new IntervalTimer(this, 1000);
     connect(MSComm1, &MSComm::OnComm, this, &DownloadErase::MSComm1_OnComm);
     connect(TimerSampling, &QTimer::timeout, this, &DownloadErase::TimerSampling_Timer);
 }
