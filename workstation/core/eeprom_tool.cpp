@@ -83,11 +83,14 @@ void EEPROM::Form_Load() { NumEditAddress->setValue(FirstAddress); }
 bool EEPROM::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtValue && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1) {
-            int16_t key = int16_t(text.at(0).unicode());
-            NumericKeyFilter(txtValue->text(), key);
-            if (key == CarriageReturn)
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus on; they type nothing.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const QString text = key->text();
+        if (text.size() == 1 && !focusKey) {
+            int16_t code = int16_t(text.at(0).unicode());
+            NumericKeyFilter(txtValue->text(), code);
+            if (code == CarriageReturn)
                 return true; // replaced: nothing reaches the box
         }
     }
