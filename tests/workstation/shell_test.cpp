@@ -17,7 +17,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
+#include <unistd.h>
 
 using namespace ws;
 using testsupport::WorkstationTest;
@@ -94,6 +97,45 @@ TEST_F(Shell, SecondInstanceIsRefused)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.last().text, QStringLiteral("The program is already running!"));
     EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
+}
+
+// Only a live lock of the user's own refuses the start: a lock file that
+// belongs to another user, or one whose process has gone, never does.
+TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
+{
+    EXPECT_TRUE(ws::DefaultInstanceLockPath().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')));
+
+    const QString path = programDir() + QStringLiteral("/instance.lock");
+    const QString ownBeside = programDir() + QStringLiteral("/instance-%1.lock").arg(::getuid());
+    const QString anotherUsers = QStringLiteral("another user's live lock");
+    const QString stale = QStringLiteral("our lock, its process gone");
+    const QString beside = QStringLiteral("our live lock beside another user's");
+    for (const QString &c : {anotherUsers, stale, beside}) {
+        SCOPED_TRACE(c.toStdString());
+        ws::ReleaseInstanceLock();
+        QFile::remove(path);
+        QFile::remove(ownBeside);
+        QLockFile held(path);
+        QLockFile heldBeside(ownBeside);
+        if (c == stale) {
+            // A pid above any the system hands out, on this host.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("4194305\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                    QSysInfo::machineHostName().toUtf8() + "\n");
+        } else {
+            ASSERT_TRUE(held.tryLock(0));
+            if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
+                GTEST_SKIP() << "files of another user cannot be made here (not root)";
+            }
+            if (c == beside)
+                ASSERT_TRUE(heldBeside.tryLock(0));
+        }
+        MDIForm1 f;
+        EXPECT_EQ(f.MDIForm_Load(), c != beside);
+    }
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("The program is already running!")});
 }
 
 TEST_F(Shell, TalvaneMenusAndBarAsStored)

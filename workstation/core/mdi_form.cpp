@@ -14,14 +14,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <memory>
+#include <unistd.h>
 
 namespace ws {
 
@@ -35,6 +38,12 @@ bool navigationHeld()
 {
     g_navigationHolders.removeAll(nullptr);
     return !g_navigationHolders.isEmpty();
+}
+
+bool ownedByAnother(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.ownerId() != ::getuid();
 }
 
 void setNavItems(bool on)
@@ -200,15 +209,34 @@ void SetInstanceLockPath(const QString &path) { g_lockPath = path; }
 
 void ReleaseInstanceLock() { g_instanceLock.reset(); }
 
+QString DefaultInstanceLockPath()
+{
+    // The user's own runtime folder (only its owner can write there); a
+    // system without one gets the temporary folder, under a per-user name.
+    const QString name = CurrentBuild().title.toLower() + QStringLiteral("-instance");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QDir().mkpath(runtime))
+        return QDir(runtime).filePath(name + QStringLiteral(".lock"));
+    return QDir::temp().filePath(name + QStringLiteral("-%1.lock").arg(::getuid()));
+}
+
 bool AcquireInstanceLock()
 {
     if (g_instanceLock)
         return true;
-    QString path = g_lockPath;
-    if (path.isEmpty())
-        path = QDir::temp().filePath(CurrentBuild().title.toLower() + QStringLiteral("-instance.lock"));
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);
+    const QString path = g_lockPath.isEmpty() ? DefaultInstanceLockPath() : g_lockPath;
+    // Only a lock of our own can stand in the way: a file there that belongs
+    // to another user (a shared folder, someone else's crashed run) is not
+    // our instance, so a lock beside it under our user number takes its place.
+    QString ours = path;
+    if (ownedByAnother(ours)) {
+        const QFileInfo info(path);
+        ours = info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1.lock").arg(::getuid()));
+        if (ownedByAnother(ours))
+            return true;
+    }
+    auto lock = std::make_unique<QLockFile>(ours);
+    lock->setStaleLockTime(0); // a lock whose process is gone is taken over
     if (!lock->tryLock(0))
         return false;
     g_instanceLock = std::move(lock);

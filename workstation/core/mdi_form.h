@@ -58,7 +58,9 @@ void ReleaseNavigation(QObject *window);
 void GetAppVersion();
 void TestForFileFolders();
 
-// The single-instance guard; tests may move its lock file.
+// The single-instance guard: a lock in the user's runtime folder; tests may
+// move its lock file.
+QString DefaultInstanceLockPath();
 bool AcquireInstanceLock();
 void ReleaseInstanceLock();
 void SetInstanceLockPath(const QString &path);
