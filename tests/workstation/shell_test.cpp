@@ -129,8 +129,9 @@ TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
             if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
                 GTEST_SKIP() << "files of another user cannot be made here (not root)";
             }
-            if (c == beside)
+            if (c == beside) {
                 ASSERT_TRUE(heldBeside.tryLock(0));
+            }
         }
         MDIForm1 f;
         EXPECT_EQ(f.MDIForm_Load(), c != beside);
