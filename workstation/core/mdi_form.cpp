@@ -9,6 +9,7 @@
 #include "app_settings.h"
 #include "artwork.h"
 #include "number_text.h"
+#include "program_folders.h"
 #include "shared_state.h"
 #include "ui.h"
 
@@ -197,11 +198,9 @@ void GetAppVersion()
 void TestForFileFolders()
 {
     Trap(QStringLiteral("TestForFileFolders"), [] { return QStringLiteral("General"); }, [] {
-        QDir program(ProgramFolder());
-        for (const QString &name : {QStringLiteral("Data Files"), QStringLiteral("Logs")}) {
-            if (!program.exists(name) && !program.mkdir(name))
-                throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
-        }
+        // Beside the executable, or under the user's data location.
+        if (DataFilesFolder().isEmpty() || LogsFolder().isEmpty())
+            throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "instruments.h"
 #include "mdi_form.h"
+#include "program_folders.h"
 
 #include <QGroupBox>
 #include <algorithm>
@@ -19,7 +20,7 @@ FileDialogRequest OpenDataFileRequest(const QString &fileName)
     FileDialogRequest r;
     r.filter = QStringLiteral("QDF Files (*.qdf)");
     r.filterIndex = 1;
-    r.initialDir = ProgramFolder() + QStringLiteral("/Data Files");
+    r.initialDir = DataFilesFolder();
     r.defaultExt = QStringLiteral("qdf");
     r.fileName = fileName;
     r.fileMustExist = true;
