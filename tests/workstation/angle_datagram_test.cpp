@@ -45,6 +45,9 @@ TEST(AngleDatagram, DecodeTable)
         {"KS7KS", true, none, 7},             // no "/": X kept, the whole inner text is Y
         {"KS40000/3KS", true, none, 3},       // beyond 16 bits: that axis kept
         {"KS3/-40000KS", true, 3, none},
+        {"KS1e400/3KS", true, none, 3},       // too large even for a double: kept, not 0
+        {"KS3/-99999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999KS", true, 3, none},
+        {"KS1e-400/3KS", true, 0, 3},         // too small: 0
         {"KS32767.4/-32768KS", true, 32767, -32768},
         {"KS1/2/3KS", true, 1, 2},            // Y is the number after the first "/"
         {"KS abc/ 9xKS", true, 0, 9},         // no number reads as 0

@@ -145,9 +145,12 @@ TEST_F(CalibrateWindow, WriteStoresTheSixWordsOneBytePerTick)
         {'p', 12, 0}, {'p', 13, 200}, // Z gain 200.5 -> 200
     };
     EXPECT_EQ(writes(), expected);
+    // No two writes closer than the tick's 500 ms: each interval counts from
+    // the end of the tick before (24 ms of busy waits), which also covers the
+    // emulator's late stamping of a byte on a busy machine.
     const auto p = commandsOf('p');
     for (std::size_t i = 1; i < p.size(); ++i)
-        EXPECT_GE(msBetween(p[i - 1].timesUs.front(), p[i].timesUs.front()), 400) << i;
+        EXPECT_GE(msBetween(p[i - 1].timesUs.front(), p[i].timesUs.front()), 500) << i;
     EXPECT_EQ(emu->eepromWord(2), 500);
     EXPECT_EQ(emu->eepromWord(6), 502);
     EXPECT_EQ(emu->eepromWord(12), 200);

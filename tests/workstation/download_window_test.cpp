@@ -1,7 +1,9 @@
+#include "configuration_window.h"
 #include "data_file_format.h"
 #include "download_window.h"
 #include "kestrava_fixture.h"
 #include "linear_csv.h"
+#include "list_bar.h"
 #include "mdi_form.h"
 #include "mscomm.h"
 #include "shared_state.h"
@@ -14,9 +16,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace ws;
 using namespace ws::rec;
@@ -341,20 +346,38 @@ TEST_F(Download, UnwritableFileEndsWithNoDataFileSelected)
     expectIdle();
 }
 
-TEST_F(Download, EveryActivationDisablesTheNavigationItems)
+TEST_F(Download, NavigationItemsStayOffWhileTheWindowIsOpen)
 {
+    KestravaOnPort emu(1);
     open();
+    const auto expectItems = [&](bool on, const char *when) {
+        for (int k = 1; k <= 4; ++k) {
+            EXPECT_EQ(NavItemEnabled(k), on) << when << ", item " << k;
+            EXPECT_EQ(frame->ListBar1()->Tabs(1).Items(k).button->isEnabled(), on) << when << ", item " << k;
+        }
+    };
+    expectItems(false, "opened");
+    // What switches the items on elsewhere: a successful Connect, another
+    // window active, the Configuration window opened and left.
     for (int k = 1; k <= 4; ++k)
         SetNavItemEnabled(k, true);
+    RefreshNavBar();
+    expectItems(false, "connected");
     frame->showChild(main);
-    EXPECT_TRUE(NavItemEnabled(2));
+    expectItems(false, "main window active");
+    main->mnuConfiguration_Click();
+    QPointer<Configuration> configuration;
+    for (QMdiSubWindow *sub : frame->area()->subWindowList())
+        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
+            configuration = c;
+    ASSERT_NE(configuration, nullptr);
+    configuration->mnuReturn->trigger();
+    ASSERT_TRUE(waitUntil([&] { return configuration.isNull(); }));
+    expectItems(false, "configuration left");
     frame->showChild(window);
-    for (int k = 1; k <= 4; ++k)
-        EXPECT_FALSE(NavItemEnabled(k)) << k;
     window->mnuReturn_Click();
     ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
-    for (int k = 1; k <= 4; ++k)
-        EXPECT_TRUE(NavItemEnabled(k)) << k;
+    expectItems(true, "returned");
 }
 
 TEST_F(Download, EarlierBuildHasTheDataMenuAndDownloadsAlike)

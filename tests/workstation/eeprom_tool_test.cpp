@@ -58,6 +58,25 @@ TEST(NumericKeyFilterTest, TypingIntoTheValueBox)
     EXPECT_EQ(d.txtValue->text(), QStringLiteral("-"));
 }
 
+// Tab and Shift+Tab are no typed characters: they move the focus on, out of
+// the box, as in every other dialog.
+TEST(NumericKeyFilterTest, TabAndShiftTabLeaveTheValueBox)
+{
+    EEPROM d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    const struct { Qt::Key key; Qt::KeyboardModifiers mods; } keys[] = {{Qt::Key_Tab, Qt::NoModifier},
+                                                                       {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto &k : keys) {
+        d.txtValue->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return d.txtValue->hasFocus(); }));
+        QTest::keyClick(d.txtValue, k.key, k.mods);
+        EXPECT_FALSE(d.txtValue->hasFocus()) << k.key;
+        EXPECT_TRUE(d.txtValue->text().isEmpty());
+    }
+}
+
 class EepromTool : public testsupport::WorkstationTest {
 protected:
     void SetUp() override
@@ -126,6 +145,7 @@ TEST_F(EepromTool, WritesTheLeadingNumberAsAByte)
     EEPROM d;
     struct Case { double address; QString text; uint8_t stored; };
     for (const Case &c : {Case{50, "007", 7}, Case{51, "255", 255}, Case{52, "-", 0}, Case{0, "12", 12}}) {
+        emu->setEeprom(int(c.address), 0x55); // so that each value is seen arriving
         d.NumEditAddress->setValue(c.address);
         d.txtValue->setText(c.text);
         d.cmdWrite_Click();

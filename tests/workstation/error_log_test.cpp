@@ -71,11 +71,27 @@ TEST_F(ErrorLog, CancelEndsTheProgramAfterTheMessage)
     EXPECT_EQ(ui.programEnded, 1);
 }
 
-TEST_F(ErrorLog, MissingLogFolderShowsOnlyItsOwnFailure)
+TEST_F(ErrorLog, MissingLogFolderIsMadeAgain)
 {
     SimpleErrorHandler(6, QStringLiteral("Big"), QStringLiteral("General"), QStringLiteral("Overflow"));
+    EXPECT_TRUE(logText().contains("Number: 6\r\nSource: Big\r\n"));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.last().text, QStringLiteral("The SimpleErrorHandler sub routine has errored!"));
+    EXPECT_EQ(ui.last().buttons, Buttons::RetryCancel);
+}
+
+TEST_F(ErrorLog, LogThatCannotBeWrittenAnywhereShowsItsOwnFailureWithTheError)
+{
+    // "Logs" beside the program is a file, and the user's data location
+    // cannot be made either.
+    for (const char *name : {"Logs", "blocker"}) {
+        QFile f(QDir(programDir()).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(programDir() + QStringLiteral("/blocker/data")));
+    SimpleErrorHandler(6, QStringLiteral("Big"), QStringLiteral("General"), QStringLiteral("Overflow"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.last().text.startsWith(QStringLiteral("The SimpleErrorHandler sub routine has errored!\r\n\r\nDate: ")));
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 6\r\nSource: Big\r\nScreen: General\r\nDescription: Overflow")));
     EXPECT_EQ(ui.last().buttons, Buttons::Ok);
     EXPECT_EQ(ui.programEnded, 0);
 }

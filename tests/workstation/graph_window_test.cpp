@@ -38,6 +38,26 @@ double ShownAt(CWGraph *graph, double x)
     return std::nan("");
 }
 
+// How many equal parts the major ticks cut the X axis's range into, and the
+// minor ticks in each part.
+struct Divisions {
+    double parts;
+    int minorPerPart;
+};
+Divisions XDivisionsOf(CWGraph *graph)
+{
+    QCPAxis *axis = graph->plot()->xAxis;
+    QVector<double> ticks, subTicks;
+    axis->ticker()->generate(axis->range(), QLocale::c(), 'g', 6, ticks, &subTicks, nullptr);
+    if (ticks.size() < 2)
+        return {0, 0};
+    const double step = ticks[1] - ticks[0];
+    int minor = 0;
+    for (double t : subTicks)
+        minor += t > ticks[0] && t < ticks[1];
+    return {axis->range().size() / step, minor};
+}
+
 } // namespace
 
 class GraphWindowTest : public testsupport::WorkstationTest {
@@ -326,6 +346,37 @@ class GraphWindowTalvorn : public GraphWindowTest {
 protected:
     bool talvorn() const override { return true; }
 };
+
+// The X axes keep their stored divisions in the trace view: graph 2's are
+// twice as dense in the earlier build, in both views.
+TEST_F(GraphWindowTest, XAxisDivisionsHoldInBothViewsOfBothBuilds)
+{
+    const std::vector<QByteArray> linear = {LinearPage(0, {{2, 16}}), LinearPage(0, {{0, 127}})};
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "Talvorn" : "Talvane");
+        if (earlier) {
+            frame.reset();
+            startShell(true);
+        }
+        Graph *g = open(binFile(QStringLiteral("bin.qdf"), 2));
+        ASSERT_NE(g, nullptr);
+        const std::pair<CWGraph *, Divisions> expected[] = {{g->CWGraph1, {12, 2}},
+                                                            {g->CWGraph2, {earlier ? 18.0 : 9.0, 1}}};
+        for (const auto &e : expected) {
+            const Divisions page = XDivisionsOf(e.first);
+            EXPECT_DOUBLE_EQ(page.parts, e.second.parts);
+            EXPECT_EQ(page.minorPerPart, e.second.minorPerPart);
+        }
+        ui.queueFile(WriteDownload(ui, path(QStringLiteral("lin.qdf")), 1, 3, linear));
+        g->mnuOpen_Click();
+        ASSERT_EQ(g->CWGraph2->axisMaximum(1), 264);
+        for (const auto &e : expected) {
+            const Divisions trace = XDivisionsOf(e.first);
+            EXPECT_DOUBLE_EQ(trace.parts, e.second.parts);
+            EXPECT_EQ(trace.minorPerPart, e.second.minorPerPart);
+        }
+    }
+}
 
 TEST_F(GraphWindowTalvorn, ToolsMenuOpensTheWiderWindow)
 {

@@ -19,6 +19,25 @@ TEST(NumberText, WritesThePlainDecimalForm)
         EXPECT_EQ(NumberText(c.v).toStdString(), c.text) << c.v;
 }
 
+// Too large for any value is an overflow, not "no number"; too small is 0.
+TEST(NumberText, LeadingNumberOrOverflowTellsATooLargeNumber)
+{
+    const struct { const char *text; double v; bool overflow; } cases[] = {
+        {"12.5x", 12.5, false}, {"abc", 0, false}, {"-", 0, false}, {"1e308", 1e308, false},
+        {"1e309", 0, true},     {"-1e400", 0, true}, {"0.01e311", 0, true}, {"1e-400", 0, false},
+        {"0.0000e400", 0, false}, {"100000e-5", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.overflow) {
+            EXPECT_THROW(LeadingNumberOrOverflow(QString::fromLatin1(c.text)), RuntimeError);
+            EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), 0); // the lenient parse stays lenient
+        } else {
+            EXPECT_DOUBLE_EQ(LeadingNumberOrOverflow(QString::fromLatin1(c.text)), c.v);
+        }
+    }
+}
+
 TEST(NumberText, LeadingNumberIsLenient)
 {
     const struct { const char *text; double v; } cases[] = {

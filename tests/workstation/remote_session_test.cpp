@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -73,14 +74,26 @@ protected:
         auto *w = new RemoteSession;
         windows << w;
         w->show();
+        EXPECT_TRUE(answered(w));
         return w;
+    }
+    // The remote host is looked up without waiting; Reset comes back when
+    // the answer is in.
+    static bool answered(RemoteSession *w)
+    {
+        return waitUntil([w] { return w->cmdReset->isEnabled(); });
+    }
+    static void reset(RemoteSession *w)
+    {
+        w->cmdReset->click();
+        EXPECT_TRUE(answered(w));
     }
     // A window switched to the receiver role and re-bound by Reset.
     RemoteSession *openReceiver()
     {
         RemoteSession *w = open();
         w->optSession2->click();
-        w->cmdReset->click();
+        reset(w);
         return w;
     }
 
@@ -138,7 +151,7 @@ TEST_F(RemoteSessionTest, RolesFillTheBoxesAndOnlyResetRebinds)
     EXPECT_EQ(w->txtBind->text(), Num(receiverPort));
     EXPECT_EQ(w->udpPeerA->LocalPort(), senderPort); // not yet
 
-    w->cmdReset->click();
+    reset(w);
     EXPECT_EQ(w->udpPeerA->LocalPort(), receiverPort);
     EXPECT_EQ(w->udpPeerA->RemotePort(), senderPort);
 
@@ -245,6 +258,7 @@ TEST_F(RemoteSessionTest, ReceiverShowsEveryDatagramAndDecodesOnlyWhenAsked)
         {"KS7KS", "12", "7"},            // no "/": X kept
         {"KS40000/5KS", "12", "5"},      // beyond 16 bits: X kept
         {"KS-3/90000KS", "-3", "5"},
+        {"KS1e400/7KS", "-3", "7"},      // too large even for a double: X kept, not 0
     };
     for (const auto &c : cases) {
         deliver(c.text);
@@ -252,7 +266,7 @@ TEST_F(RemoteSessionTest, ReceiverShowsEveryDatagramAndDecodesOnlyWhenAsked)
         EXPECT_EQ(w->txtY->text(), QString::fromLatin1(c.y)) << c.text;
     }
     EXPECT_EQ(w->ReceivedX(), -3);
-    EXPECT_EQ(w->ReceivedY(), 5);
+    EXPECT_EQ(w->ReceivedY(), 7);
     EXPECT_DOUBLE_EQ(w->dialX->Value(), -3);
 
     w->optDialNo->click();
@@ -266,23 +280,75 @@ TEST_F(RemoteSessionTest, DatagramsFromAnyOtherHostAreDropped)
     RemoteSession *w = openReceiver();
     w->optDialYes->click();
     Peer known, stranger("127.0.0.2");
+    EXPECT_TRUE(w->lblStrangers->isHidden());
     stranger.send("KS66/66KS", receiverPort);
     ASSERT_TRUE(waitUntil([&] { return w->udpPeerA->droppedCount() == 1; }));
     EXPECT_TRUE(w->txtReceive->toPlainText().isEmpty());
     EXPECT_TRUE(w->txtX->text().isEmpty());
+    // The window says why nothing shows, once per sender.
+    EXPECT_FALSE(w->lblStrangers->isHidden());
+    EXPECT_EQ(w->lblStrangers->text(), QStringLiteral("Dropped datagrams from 127.0.0.2: not the remote host."));
+    stranger.send("KS67/67KS", receiverPort);
+    ASSERT_TRUE(waitUntil([&] { return w->udpPeerA->droppedCount() == 2; }));
+    EXPECT_EQ(w->lblStrangers->text().count(QStringLiteral("127.0.0.2")), 1);
 
     // The four address boxes name the other host: now it is the peer.
     w->optRemoteHost1->click();
     for (auto [box, text] : {std::pair{w->txtRH1, "127"}, {w->txtRH2, "0"}, {w->txtRH3, "0"}, {w->txtRH4, " 2 "}})
         box->setText(QString::fromLatin1(text));
-    w->cmdReset->click();
+    reset(w);
     EXPECT_EQ(w->udpPeerA->RemoteHost(), QStringLiteral("127.0.0.2"));
     known.send("KS1/1KS", receiverPort);
-    ASSERT_TRUE(waitUntil([&] { return w->udpPeerA->droppedCount() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return w->udpPeerA->droppedCount() == 3; }));
+    EXPECT_TRUE(w->lblStrangers->text().endsWith(QStringLiteral("\nDropped datagrams from 127.0.0.1: not the remote host.")));
     stranger.send("KS66/-66KS", receiverPort);
     ASSERT_TRUE(waitUntil([&] { return w->txtX->text() == QStringLiteral("66"); }));
     EXPECT_EQ(w->txtY->text(), QStringLiteral("-66"));
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// What waited is taken in one go and the newest shown, so that a peer
+// sending faster than the window shows never holds it up.
+TEST_F(RemoteSessionTest, AFloodOfDatagramsShowsTheNewest)
+{
+    RemoteSession *w = openReceiver();
+    int arrivals = 0;
+    QObject::connect(w->udpPeerA, &Winsock::DataArrival, w, [&] { ++arrivals; });
+    Peer other;
+    constexpr int Flood = 100; // all sent before the window looks
+    for (int k = 0; k < Flood; ++k)
+        other.send("KS" + QByteArray::number(k) + "/0KS", receiverPort);
+    const QString newest = QStringLiteral("KS%1/0KS").arg(Flood - 1);
+    ASSERT_TRUE(waitUntil([&] { return w->txtReceive->toPlainText() == newest; }));
+    testsupport::pumpFor(50);
+    EXPECT_EQ(w->txtReceive->toPlainText(), newest);
+    EXPECT_LT(arrivals, Flood / 2);
+}
+
+// The remote host's name is looked up without freezing the window: Reset
+// is unavailable until the answer is in, at load and at every Reset.
+TEST_F(RemoteSessionTest, HostNamesAreLookedUpWithoutWaitingAndResetWaitsForTheAnswer)
+{
+    auto *w = new RemoteSession;
+    windows << w;
+    EXPECT_FALSE(w->cmdReset->isEnabled()); // "localhost" is being looked up
+    ASSERT_TRUE(answered(w));
+    EXPECT_TRUE(w->udpPeerA->bound());
+
+    const struct { const char *host; bool found; } hosts[] = {{"localhost", true}, {"no-such-host.invalid", false}};
+    for (const auto &h : hosts) {
+        SCOPED_TRACE(h.host);
+        ui.messages.clear();
+        w->txtRH5->setText(QString::fromLatin1(h.host));
+        w->cmdReset->click();
+        EXPECT_FALSE(w->cmdReset->isEnabled());
+        ASSERT_TRUE(waitUntil([&] { return w->cmdReset->isEnabled(); }, 30000));
+        EXPECT_EQ(ui.messages.size(), h.found ? 0u : 1u);
+        if (!h.found) {
+            EXPECT_EQ(ui.last().text, QStringLiteral("The remote host \"no-such-host.invalid\" cannot be found."));
+        }
+        EXPECT_EQ(w->udpPeerA->RemoteHost(), QStringLiteral("localhost")); // a host not found changes nothing
+    }
 }
 
 TEST_F(RemoteSessionTest, SendBoxSendsEveryChangeAndClearSendsTheEmptyText)
@@ -320,7 +386,7 @@ TEST_F(RemoteSessionTest, ResetFailuresAreExplainedAndChangeNothing)
         w->txtRH5->setText(QString::fromLatin1(c.host));
         w->txtPort->setText(QString::fromLatin1(c.port));
         w->txtBind->setText(QString::fromLatin1(c.bind));
-        w->cmdReset->click();
+        reset(w);
         ASSERT_FALSE(ui.messages.empty()) << c.message;
         EXPECT_EQ(ui.last().text, QString::fromLatin1(c.message));
         EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
@@ -334,7 +400,7 @@ TEST_F(RemoteSessionTest, ResetFailuresAreExplainedAndChangeNothing)
     w->txtRH1->setText(QStringLiteral("300"));
     w->txtPort->setText(Num(receiverPort));
     w->txtBind->setText(Num(senderPort));
-    w->cmdReset->click();
+    reset(w);
     EXPECT_EQ(ui.last().text, QStringLiteral("The remote host \"300.0.0.1\" cannot be found."));
     EXPECT_EQ(ui.programEnded, 0);
     EXPECT_FALSE(QFile::exists(programDir() + QStringLiteral("/Logs/error.log")));
@@ -354,7 +420,7 @@ TEST_F(RemoteSessionTest, APortInUseIsExplainedAtResetAndAtLoad)
     EXPECT_FALSE(w->udpPeerA->bound());
 
     w->txtBind->setText(Num(receiverPort));
-    w->cmdReset->click();
+    reset(w);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(w->udpPeerA->LocalPort(), receiverPort);
 
@@ -362,7 +428,7 @@ TEST_F(RemoteSessionTest, APortInUseIsExplainedAtResetAndAtLoad)
     QUdpSocket second;
     ASSERT_TRUE(second.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
     w->txtBind->setText(Num(second.localPort()));
-    w->cmdReset->click();
+    reset(w);
     EXPECT_EQ(ui.last().text, QStringLiteral("Local port %1 is already in use. Choose another port and press Reset.")
                                   .arg(second.localPort()));
     EXPECT_FALSE(w->udpPeerA->bound());

@@ -1,6 +1,8 @@
 #include "about_form.h"
 #include "app_settings.h"
 #include "builds.h"
+#include "data_file.h"
+#include "error_log.h"
 #include "list_bar.h"
 #include "main_form.h"
 #include "mdi_form.h"
@@ -11,13 +13,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
+#include <functional>
+#include <unistd.h>
 
 using namespace ws;
 using testsupport::WorkstationTest;
@@ -74,14 +81,64 @@ TEST_F(Shell, PortSettingThatOverflowsEndsTheStartUpThroughTheErrorLog)
     EXPECT_EQ(PageCount, 2048);
 }
 
-TEST_F(Shell, UnwritableProgramFolderIsReportedAndTheStartUpGoesOn)
+// Where "Data Files" and "Logs" cannot be made or written beside the
+// executable (a system-wide install), they go under the user's data location.
+TEST_F(Shell, FoldersThatCannotBeBesideTheProgramGoUnderTheUserDataLocation)
 {
+    const struct {
+        const char *what;
+        QString programFolder;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no program folder", programDir() + QStringLiteral("/missing/deeper"), [] {}},
+        {"plain files in the way", programDir(), [this] {
+             for (const char *name : {"Data Files", "Logs"}) {
+                 QFile f(QDir(programDir()).filePath(QLatin1String(name)));
+                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             }
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        ws::SetProgramFolder(c.programFolder);
+        MDIForm1 f;
+        ASSERT_TRUE(f.MDIForm_Load());
+        EXPECT_TRUE(ui.messages.empty()) << qPrintable(ui.texts().join('|'));
+        EXPECT_EQ(CommPortNumber, 1);
+        for (const QString &name : {QStringLiteral("Data Files"), QStringLiteral("Logs")})
+            EXPECT_TRUE(QFileInfo(userDataFolder(name)).isDir()) << qPrintable(name);
+        // An error is logged there, and a data file is offered there.
+        SimpleErrorHandler(6, QStringLiteral("Big"), QStringLiteral("General"), QStringLiteral("Overflow"));
+        QFile log(QDir(userDataFolder(QStringLiteral("Logs"))).filePath(QStringLiteral("error.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("Number: 6\r\nSource: Big\r\n"));
+        log.remove();
+        ui.queueFile(std::nullopt);
+        CommonDialog dialog;
+        CreateDataFile(dialog, QStringLiteral("Angles"));
+        ASSERT_FALSE(ui.dialogs.empty());
+        EXPECT_EQ(ui.dialogs.back().request.initialDir, userDataFolder(QStringLiteral("Data Files")));
+        ReleaseInstanceLock();
+        ui.messages.clear();
+    }
+}
+
+// Nowhere to make them: the start-up says so and goes on, and the handler's
+// own failure message still carries the error it was reporting.
+TEST_F(Shell, FoldersThatCannotBeMadeAnywhereAreReportedAndTheStartUpGoesOn)
+{
+    QFile blocker(programDir() + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(programDir() + QStringLiteral("/blocker/data")));
     ws::SetProgramFolder(programDir() + QStringLiteral("/missing/deeper"));
     MDIForm1 f;
     ASSERT_TRUE(f.MDIForm_Load());
-    // The folder cannot be made, so the log cannot be written either.
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.last().text, QStringLiteral("The SimpleErrorHandler sub routine has errored!"));
+    EXPECT_TRUE(ui.last().text.startsWith(QStringLiteral("The SimpleErrorHandler sub routine has errored!\r\n\r\n")));
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral(
+        "Number: 75\r\nSource: TestForFileFolders\r\nScreen: General\r\nDescription: Path/File access error")));
+    EXPECT_EQ(ui.last().buttons, Buttons::Ok);
     EXPECT_EQ(CommPortNumber, 1);
 }
 
@@ -94,6 +151,46 @@ TEST_F(Shell, SecondInstanceIsRefused)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.last().text, QStringLiteral("The program is already running!"));
     EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
+}
+
+// Only a live lock of the user's own refuses the start: a lock file that
+// belongs to another user, or one whose process has gone, never does.
+TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
+{
+    EXPECT_TRUE(ws::DefaultInstanceLockPath().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')));
+
+    const QString path = programDir() + QStringLiteral("/instance.lock");
+    const QString ownBeside = programDir() + QStringLiteral("/instance-%1.lock").arg(::getuid());
+    const QString anotherUsers = QStringLiteral("another user's live lock");
+    const QString stale = QStringLiteral("our lock, its process gone");
+    const QString beside = QStringLiteral("our live lock beside another user's");
+    for (const QString &c : {anotherUsers, stale, beside}) {
+        SCOPED_TRACE(c.toStdString());
+        ws::ReleaseInstanceLock();
+        QFile::remove(path);
+        QFile::remove(ownBeside);
+        QLockFile held(path);
+        QLockFile heldBeside(ownBeside);
+        if (c == stale) {
+            // A pid above any the system hands out, on this host.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("4194305\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+                    QSysInfo::machineHostName().toUtf8() + "\n");
+        } else {
+            ASSERT_TRUE(held.tryLock(0));
+            if (::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
+                GTEST_SKIP() << "files of another user cannot be made here (not root)";
+            }
+            if (c == beside) {
+                ASSERT_TRUE(heldBeside.tryLock(0));
+            }
+        }
+        MDIForm1 f;
+        EXPECT_EQ(f.MDIForm_Load(), c != beside);
+    }
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("The program is already running!")});
 }
 
 TEST_F(Shell, TalvaneMenusAndBarAsStored)

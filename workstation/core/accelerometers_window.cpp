@@ -143,7 +143,7 @@ void Accelerometers::closeEvent(QCloseEvent *event)
     FormWindow::closeEvent(event);
 }
 
-void Accelerometers::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave); }
+void Accelerometers::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave, m_recording); }
 
 void Accelerometers::Form_Load()
 {
@@ -188,7 +188,7 @@ void Accelerometers::mnuSample_Click()
 
 void Accelerometers::mnuSave_Click()
 {
-    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Accelerometers")); });
+    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Accelerometers"), m_recording); });
 }
 
 void Accelerometers::mnuReturn_Click() { CloseForm(this); }

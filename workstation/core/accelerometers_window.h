@@ -65,6 +65,7 @@ private:
     void couple(CWSlide *slider, QLineEdit *text);
 
     LiveSampler *m_sampler;
+    int m_recording = 0; // the window's own recording (Save)
 };
 
 // Opens the one Accelerometers window in the frame, or brings it to the front.

@@ -12,7 +12,7 @@ const QString FrameMarker = QStringLiteral("KS");
 std::optional<int16_t> WholeDegrees(const QString &part)
 {
     try {
-        return ToInteger(LeadingNumber(part));
+        return ToInteger(LeadingNumberOrOverflow(part));
     } catch (const RuntimeError &) {
         return std::nullopt; // beyond 16 bits: the axis keeps its value
     }

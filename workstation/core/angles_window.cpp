@@ -111,7 +111,7 @@ void Angles::closeEvent(QCloseEvent *event)
     FormWindow::closeEvent(event);
 }
 
-void Angles::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave); }
+void Angles::endSampling() { EndLiveWindow(*m_sampler, mnuSample, mnuSave, m_recording); }
 
 void Angles::Form_Load()
 {
@@ -146,7 +146,7 @@ void Angles::mnuSample_Click()
 
 void Angles::mnuSave_Click()
 {
-    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Angles")); });
+    Trap(QStringLiteral("mnuSave_Click"), [this] { ToggleLiveRecording(mnuSave, CommonDialog1, QStringLiteral("Angles"), m_recording); });
 }
 
 void Angles::mnuReturn_Click() { CloseForm(this); }

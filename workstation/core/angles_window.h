@@ -58,6 +58,7 @@ private:
     void endSampling();
 
     LiveSampler *m_sampler;
+    int m_recording = 0; // the window's own recording (Save)
 };
 
 // Opens the one Angles window in the frame, or brings it to the front.

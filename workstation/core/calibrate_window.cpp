@@ -4,6 +4,7 @@
 #include "device_link.h"
 #include "eeprom_write.h"
 #include "error_log.h"
+#include "interval_timer.h"
 #include "live_conversions.h"
 #include "live_sampler.h"
 #include "live_window_support.h"
@@ -40,8 +41,7 @@ Calibrate::Calibrate(QWidget *parent) : FormWindow(parent)
     m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAccelerometers, AccelerometerReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { MSComm1_OnComm(reply); };
 
-    TimerWrite = new QTimer(this);
-    TimerWrite->setInterval(500);
+    TimerWrite = new IntervalTimer(this, 500);
     connect(TimerWrite, &QTimer::timeout, this, &Calibrate::TimerWrite_Timer);
 
     mnuData = addFormMenu(LiveWindowDataMenuCaption());

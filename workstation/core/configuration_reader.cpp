@@ -19,9 +19,7 @@ namespace ws {
 
 void Configuration::Form_Load()
 {
-    for (int item = 1; item <= 4; ++item)
-        SetNavItemEnabled(item, false);
-    RefreshNavBar();
+    HoldNavigation(this);
     mnuRead_Click();
 }
 

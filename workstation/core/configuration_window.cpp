@@ -4,6 +4,7 @@
 #include "eeprom_map.h"
 #include "eeprom_tool.h"
 #include "instruments.h"
+#include "interval_timer.h"
 #include "key_preview.h"
 #include "mdi_form.h"
 #include "mscomm.h"
@@ -60,9 +61,7 @@ Configuration::Configuration(QWidget *parent) : FormWindow(parent)
     setWindowTitle(QStringLiteral("Configuration"));
     MSComm1 = new MSComm(this);
     MSComm2 = new MSComm(this);
-    TimerWrite = new QTimer(this);
-    TimerWrite->setInterval(WriteTickMs);
-    TimerWrite->setTimerType(Qt::PreciseTimer); // a tick never comes early
+    TimerWrite = new IntervalTimer(this, WriteTickMs);
     connect(MSComm1, &MSComm::OnComm, this, &Configuration::MSComm1_OnComm);
     connect(TimerWrite, &QTimer::timeout, this, &Configuration::TimerWrite_Timer);
     buildMenus();
@@ -285,9 +284,7 @@ void Configuration::closeEvent(QCloseEvent *event)
         ui().setBusy(false);
     m_state = State::Idle;
     endSequence();
-    for (int item = 1; item <= 4; ++item)
-        SetNavItemEnabled(item, true);
-    RefreshNavBar();
+    ReleaseNavigation(this);
     event->accept();
 }
 

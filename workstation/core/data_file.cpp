@@ -3,6 +3,7 @@
 #include "build_info.h"
 #include "data_file_format.h"
 #include "error_log.h"
+#include "program_folders.h"
 #include "runtime_error.h"
 #include "shared_state.h"
 #include "ui.h"
@@ -72,7 +73,7 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind)
     FileDialogRequest request;
     request.filter = QStringLiteral("All Files (*.*);;Text Files(*.txt);;QDF Files (*.qdf)");
     request.filterIndex = 3;
-    request.initialDir = QDir(ProgramFolder()).filePath(QStringLiteral("Data Files"));
+    request.initialDir = DataFilesFolder();
     request.fileName = CommonDialog1.FileName;
     request.overwritePrompt = true;
     const std::optional<QString> chosen = ui().saveFileName(request);

@@ -3,6 +3,7 @@
 #include "device_link.h"
 #include "error_log.h"
 #include "instruments.h"
+#include "interval_timer.h"
 #include "mscomm.h"
 #include "number_text.h"
 #include "shared_state.h"
@@ -57,8 +58,7 @@ EEPROM::EEPROM(QWidget *parent) : QDialog(parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     for (QPushButton *b : {cmdRead, cmdWrite, cmdOK})
         b->setAutoDefault(false);
-    TimerEEPROM = new QTimer(this);
-    TimerEEPROM->setInterval(AnswerCheckMs);
+    TimerEEPROM = new IntervalTimer(this, AnswerCheckMs);
     MSComm1 = new MSComm(this);
 
     auto *grid = new QGridLayout(this);
@@ -85,11 +85,14 @@ void EEPROM::Form_Load() { NumEditAddress->setValue(FirstAddress); }
 bool EEPROM::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtValue && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (text.size() == 1) {
-            int16_t key = int16_t(text.at(0).unicode());
-            NumericKeyFilter(txtValue->text(), key);
-            if (key == CarriageReturn)
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus on; they type nothing.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const QString text = key->text();
+        if (text.size() == 1 && !focusKey) {
+            int16_t code = int16_t(text.at(0).unicode());
+            NumericKeyFilter(txtValue->text(), code);
+            if (code == CarriageReturn)
                 return true; // replaced: nothing reaches the box
         }
     }

@@ -1,9 +1,11 @@
 #include "error_log.h"
 
 #include "build_info.h"
+#include "program_folders.h"
 #include "ui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMdiArea>
@@ -34,13 +36,18 @@ QString ErrorEntryText(int number, const QString &source, const QString &screen,
     return lines.join(CRLF);
 }
 
-QString ErrorLogPath() { return ProgramFolder() + QStringLiteral("/Logs/error.log"); }
+QString ErrorLogPath()
+{
+    const QString folder = LogsFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("error.log"));
+}
 
 void SimpleErrorHandler(int Number, const QString &Source, const QString &Screen, const QString &Description)
 {
     const QString entry = ErrorEntryText(Number, Source, Screen, Description, QDateTime::currentDateTime());
-    QFile log(ErrorLogPath());
-    bool written = log.open(QIODevice::Append);
+    const QString path = ErrorLogPath();
+    QFile log(path);
+    bool written = !path.isEmpty() && log.open(QIODevice::Append);
     if (written) {
         const QByteArray text = (Hyphens + CRLF + entry + CRLF + Hyphens + CRLF + CRLF).toUtf8();
         written = log.write(text) == text.size();
@@ -48,7 +55,8 @@ void SimpleErrorHandler(int Number, const QString &Source, const QString &Screen
         written = written && log.error() == QFileDevice::NoError;
     }
     if (!written) {
-        MsgBox(QStringLiteral("The SimpleErrorHandler sub routine has errored!"));
+        // The error it was reporting is not lost with the log.
+        MsgBox(QStringLiteral("The SimpleErrorHandler sub routine has errored!") + CRLF + CRLF + entry);
         return;
     }
     QStringList msg;

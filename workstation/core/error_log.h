@@ -1,5 +1,7 @@
-// The common error reporter: an entry in "Logs/error.log" under the program's
-// folder, then a box with Retry (carry on) and Cancel (end the program).
+// The common error reporter: an entry in "error.log" of the "Logs" folder
+// (program_folders.h), then a box with Retry (carry on) and Cancel (end the
+// program). When the log cannot be written, its own failure message still
+// carries the entry it was reporting.
 #pragma once
 
 #include "runtime_error.h"
@@ -23,6 +25,7 @@ QString ErrorEntryText(int number, const QString &source, const QString &screen,
 // "dd/mm/yyyy hh:mm:ss am/pm" on a 12-hour clock.
 QString LogDateText(const QDateTime &when);
 
+// "" when there is no Logs folder that can be written.
 QString ErrorLogPath();
 
 // The caption of the window active at this moment ("" when none is); the

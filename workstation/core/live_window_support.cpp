@@ -30,25 +30,27 @@ void CloseForm(QWidget *window)
         window->close();
 }
 
-void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind)
+void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind, int &recording)
 {
+    // No file chosen in this window (or none that could be written):
+    // nothing to record into.
+    const auto noFile = [&] { return dialog.FileName.isEmpty() || DataFileName.isEmpty(); };
     if (mnuSave->isChecked()) {
         mnuSave->setChecked(false);
-        SaveToFile = false;
+        SwitchRecordingOff(recording);
     } else {
         mnuSave->setChecked(true);
         CreateDataFile(dialog, kind);
-        SaveToFile = true;
+        if (!noFile())
+            recording = SwitchRecordingOn();
     }
-    // No file chosen in this window (or none that could be written):
-    // nothing to record into.
-    if (dialog.FileName.isEmpty() || DataFileName.isEmpty()) {
+    if (noFile()) {
         mnuSave->setChecked(false);
-        SaveToFile = false;
+        SwitchRecordingOff(recording);
     }
 }
 
-void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave)
+void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave, int recording)
 {
     if (mnuSample->isChecked()) {
         sampler.Stop();
@@ -57,7 +59,7 @@ void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave)
     }
     if (mnuSave->isChecked()) {
         mnuSave->setChecked(false);
-        SaveToFile = false;
+        SwitchRecordingOff(recording);
     }
 }
 

@@ -33,11 +33,13 @@ Window *ShowOnlyOne()
 QString LiveWindowDataMenuCaption();
 
 // The checked "Sa&ve" item of a live window: switching it on creates the
-// data file of the window's kind; without a file it stays off.
-void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind);
+// data file of the window's kind; without a file it stays off. recording
+// holds the number of the window's own recording (SwitchRecordingOn): the
+// window switches off that one only, never one another window started since.
+void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind, int &recording);
 
-// A live window that goes away takes its sampling and its recording with it.
-void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave);
+// A live window that goes away takes its sampling and its own recording with it.
+void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave, int recording);
 
 // Closes the window together with the frame's child window around it.
 void CloseForm(QWidget *window);

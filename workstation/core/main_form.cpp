@@ -3,6 +3,7 @@
 #include "about_form.h"
 #include "artwork.h"
 #include "build_info.h"
+#include "interval_timer.h"
 #include "key_preview.h"
 #include "mscomm.h"
 #include "shared_state.h"
@@ -64,8 +65,7 @@ Main::Main(QWidget *parent) : FormWindow(parent)
     fraErase->setVisible(false);
     layout->addWidget(fraErase);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(250);
+    Timer1 = new IntervalTimer(this, 250);
     MSComm1 = new MSComm(this);
 
     InstallKeyPreview(this, [this](int key, Qt::KeyboardModifiers mods) { return Form_KeyDown(key, mods); });

@@ -10,11 +10,13 @@
 #include "app_settings.h"
 #include "artwork.h"
 #include "number_text.h"
+#include "program_folders.h"
 #include "shared_state.h"
 #include "ui.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QLockFile>
 #include <QMdiArea>
@@ -23,8 +25,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStyle>
 #include <memory>
+#include <unistd.h>
 
 namespace ws {
 
@@ -32,6 +36,26 @@ namespace {
 MDIForm1 *g_frame = nullptr;
 std::unique_ptr<QLockFile> g_instanceLock;
 QString g_lockPath;
+QList<QPointer<QObject>> g_navigationHolders;
+
+bool navigationHeld()
+{
+    g_navigationHolders.removeAll(nullptr);
+    return !g_navigationHolders.isEmpty();
+}
+
+bool ownedByAnother(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.ownerId() != ::getuid();
+}
+
+void setNavItems(bool on)
+{
+    for (int item = 1; item <= 4; ++item)
+        SetNavItemEnabled(item, on);
+    RefreshNavBar();
+}
 } // namespace
 
 MDIForm1 *Frame() { return g_frame; }
@@ -241,7 +265,21 @@ void MDIForm1::ListBar1_ItemClick(ListBarTab *tab, ListBarItem *item)
 void SetNavItemEnabled(int item, bool on)
 {
     if (g_frame && g_frame->ListBar1())
-        g_frame->ListBar1()->Tabs(1).Items(item).Enabled = on;
+        g_frame->ListBar1()->Tabs(1).Items(item).Enabled = on && !navigationHeld();
+}
+
+void HoldNavigation(QObject *window)
+{
+    if (!g_navigationHolders.contains(window))
+        g_navigationHolders.append(window);
+    setNavItems(false);
+}
+
+void ReleaseNavigation(QObject *window)
+{
+    g_navigationHolders.removeAll(window);
+    if (!navigationHeld())
+        setNavItems(true);
 }
 
 bool NavItemEnabled(int item)
@@ -266,11 +304,9 @@ void GetAppVersion()
 void TestForFileFolders()
 {
     Trap(QStringLiteral("TestForFileFolders"), [] { return QStringLiteral("General"); }, [] {
-        QDir program(ProgramFolder());
-        for (const QString &name : {QStringLiteral("Data Files"), QStringLiteral("Logs")}) {
-            if (!program.exists(name) && !program.mkdir(name))
-                throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
-        }
+        // Beside the executable, or under the user's data location.
+        if (DataFilesFolder().isEmpty() || LogsFolder().isEmpty())
+            throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
     });
 }
 
@@ -278,15 +314,34 @@ void SetInstanceLockPath(const QString &path) { g_lockPath = path; }
 
 void ReleaseInstanceLock() { g_instanceLock.reset(); }
 
+QString DefaultInstanceLockPath()
+{
+    // The user's own runtime folder (only its owner can write there); a
+    // system without one gets the temporary folder, under a per-user name.
+    const QString name = CurrentBuild().title.toLower() + QStringLiteral("-instance");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QDir().mkpath(runtime))
+        return QDir(runtime).filePath(name + QStringLiteral(".lock"));
+    return QDir::temp().filePath(name + QStringLiteral("-%1.lock").arg(::getuid()));
+}
+
 bool AcquireInstanceLock()
 {
     if (g_instanceLock)
         return true;
-    QString path = g_lockPath;
-    if (path.isEmpty())
-        path = QDir::temp().filePath(CurrentBuild().title.toLower() + QStringLiteral("-instance.lock"));
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);
+    const QString path = g_lockPath.isEmpty() ? DefaultInstanceLockPath() : g_lockPath;
+    // Only a lock of our own can stand in the way: a file there that belongs
+    // to another user (a shared folder, someone else's crashed run) is not
+    // our instance, so a lock beside it under our user number takes its place.
+    QString ours = path;
+    if (ownedByAnother(ours)) {
+        const QFileInfo info(path);
+        ours = info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1.lock").arg(::getuid()));
+        if (ownedByAnother(ours))
+            return true;
+    }
+    auto lock = std::make_unique<QLockFile>(ours);
+    lock->setStaleLockTime(0); // a lock whose process is gone is taken over
     if (!lock->tryLock(0))
         return false;
     g_instanceLock = std::move(lock);

@@ -57,11 +57,20 @@ void SetNavItemEnabled(int item, bool on);
 bool NavItemEnabled(int item);
 void RefreshNavBar();
 
+// A window that keeps items 1 to 4 disabled for as long as it is open (the
+// Download and Configuration windows): holding switches them off at once,
+// and while any window holds them nothing switches them on. Releasing the
+// last hold switches them on again.
+void HoldNavigation(QObject *window);
+void ReleaseNavigation(QObject *window);
+
 // The start-up routines.
 void GetAppVersion();
 void TestForFileFolders();
 
-// The single-instance guard; tests may move its lock file.
+// The single-instance guard: a lock in the user's runtime folder; tests may
+// move its lock file.
+QString DefaultInstanceLockPath();
 bool AcquireInstanceLock();
 void ReleaseInstanceLock();
 void SetInstanceLockPath(const QString &path);

@@ -66,7 +66,51 @@ QString NumberText(double value)
     return s;
 }
 
-double LeadingNumberLatin1(std::string_view text)
+namespace {
+// Whether digits[.digits][e[sign]digits], out of a double's range, is too
+// large (rather than too small): its decimal order of magnitude is positive.
+bool tooLarge(std::string_view number)
+{
+    long long order = 0;
+    bool seenDigit = false, afterPoint = false;
+    size_t i = 0;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            afterPoint = true;
+        } else if (!afterPoint) {
+            if (seenDigit || c != '0') {
+                ++order; // a digit before the point, leading zeros aside
+                seenDigit = true;
+            }
+        } else if (!seenDigit) {
+            if (c == '0')
+                --order; // a zero between the point and the first digit
+            else
+                seenDigit = true;
+        }
+    }
+    if (i < number.size()) {
+        long long exponent = 0;
+        bool negative = false;
+        for (size_t k = i + 1; k < number.size(); ++k) {
+            if (number[k] == '-')
+                negative = true;
+            else if (number[k] >= '0' && number[k] <= '9' && exponent < 100000000)
+                exponent = exponent * 10 + (number[k] - '0');
+        }
+        order += negative ? -exponent : exponent;
+    }
+    return seenDigit && order > 0;
+}
+
+// The leading number, and whether it was too large for a double.
+struct Leading {
+    double value = 0;
+    bool overflow = false;
+};
+
+Leading leadingNumber(std::string_view text)
 {
     // A character past the end reads as NUL, like the end of a C string.
     const auto at = [&text](size_t i) { return i < text.size() ? text[i] : '\0'; };
@@ -86,7 +130,7 @@ double LeadingNumberLatin1(std::string_view text)
             ++p;
     }
     if (p == digitsStart || (p == digitsStart + 1 && at(digitsStart) == '.'))
-        return 0;
+        return {};
     size_t end = p;
     if (at(p) == 'e' || at(p) == 'E') {
         size_t q = p + 1;
@@ -103,9 +147,23 @@ double LeadingNumberLatin1(std::string_view text)
         number.remove_prefix(1);
     double v = 0;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
-    if (r.ec != std::errc())
-        return 0;
-    return std::isfinite(v) ? v : 0;
+    if (r.ec == std::errc::result_out_of_range)
+        return {0, tooLarge(text.substr(digitsStart, end - digitsStart))};
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return {};
+    return {v, false};
+}
+} // namespace
+
+double LeadingNumberLatin1(std::string_view text) { return leadingNumber(text).value; }
+
+double LeadingNumberOrOverflow(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const Leading n = leadingNumber(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (n.overflow)
+        raiseOverflow();
+    return n.value;
 }
 
 double LeadingNumber(const QString &text)

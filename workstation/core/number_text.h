@@ -17,6 +17,10 @@ QString NumberText(double value);
 double LeadingNumber(const QString &text);
 // The same for Latin-1 text (for readers that walk a file's bytes).
 double LeadingNumberLatin1(std::string_view text);
+// The same, but a leading number too large for any value (1e400) is an
+// overflow error (6) rather than 0, for readers that keep the previous
+// value of a field whose number does not fit.
+double LeadingNumberOrOverflow(const QString &text);
 
 // Rounds to the given number of decimals, halves to even.
 double RoundHalfEven(double value, int decimals = 0);

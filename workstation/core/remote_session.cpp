@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -64,7 +65,8 @@ RemoteSession::RemoteSession(QWidget *parent) : FormWindow(parent)
     Form_Load();
 }
 
-RemoteSession::~RemoteSession() = default;
+// A window that goes away unclosed still ends its sampling and its sockets.
+RemoteSession::~RemoteSession() { Form_Unload(); }
 
 void RemoteSession::buildMenu()
 {
@@ -103,6 +105,7 @@ void RemoteSession::connectEvents()
     connect(txtX, &QLineEdit::textChanged, this, &RemoteSession::txtX_Change);
     connect(txtY, &QLineEdit::textChanged, this, &RemoteSession::txtY_Change);
     connect(udpPeerA, &Winsock::DataArrival, this, &RemoteSession::udpPeerA_DataArrival);
+    connect(udpPeerA, &Winsock::StrangerDropped, this, &RemoteSession::showStranger);
 }
 
 void RemoteSession::Form_Load()
@@ -118,10 +121,7 @@ void RemoteSession::Form_Load()
             boxes[k]->setText(address.value(k));
         // A port that cannot be bound is told as Reset tells it; the window
         // stays usable, so that another port can be chosen.
-        const QString problem = ApplySessionEndpoint(
-            *udpPeerA, {DefaultRemoteHostName(), PortText(g_receiverPort), PortText(g_senderPort)});
-        if (!problem.isEmpty())
-            MsgBox(problem, Icon::Exclamation);
+        applyEndpoint({DefaultRemoteHostName(), PortText(g_receiverPort), PortText(g_senderPort)});
         m_sendEnabled = false;
         m_displayReceived = false;
         fraDial->setEnabled(false);
@@ -225,9 +225,28 @@ void RemoteSession::cmdReset_Click()
                    .join(QLatin1Char('.'));
     else
         host = txtRH5->text().trimmed();
-    const QString problem = ApplySessionEndpoint(*udpPeerA, {host, txtPort->text(), txtBind->text()});
-    if (!problem.isEmpty())
-        MsgBox(problem, Icon::Exclamation);
+    applyEndpoint({host, txtPort->text(), txtBind->text()});
+}
+
+void RemoteSession::applyEndpoint(const SessionEndpoint &endpoint)
+{
+    // The host name is looked up without freezing the window; Reset waits
+    // for the answer.
+    cmdReset->setEnabled(false);
+    ApplySessionEndpoint(*udpPeerA, endpoint, [this](const QString &problem) {
+        cmdReset->setEnabled(true);
+        if (!problem.isEmpty())
+            MsgBox(problem, Icon::Exclamation);
+    });
+}
+
+void RemoteSession::showStranger(const QHostAddress &sender)
+{
+    // Said once per sender: why nothing shows when the remote host is wrong.
+    const QString line = QStringLiteral("Dropped datagrams from %1: not the remote host.").arg(sender.toString());
+    const QString shown = lblStrangers->text();
+    lblStrangers->setText(shown.isEmpty() ? line : shown + QLatin1Char('\n') + line);
+    lblStrangers->setVisible(true);
 }
 
 void RemoteSession::txtSend_Change()

@@ -13,6 +13,8 @@
 class QAction;
 class QCloseEvent;
 class QGroupBox;
+class QHostAddress;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,6 +26,7 @@ class CWKnob;
 class LiveSampler;
 class MSComm;
 class Winsock;
+struct SessionEndpoint;
 
 class RemoteSession : public FormWindow {
     Q_OBJECT
@@ -61,6 +64,7 @@ public:
     CWKnob *dialX, *dialY;
     QPlainTextEdit *txtSend, *txtReceive;
     QPushButton *cmdClearSend, *cmdClearReceive;
+    QLabel *lblStrangers; // senders whose datagrams were dropped, once each
     MSComm *MSComm1;
     Winsock *udpPeerA;
     QMenu *mnuData;
@@ -105,6 +109,8 @@ private:
     void GetIP();
     void showSample(const QByteArray &reply);
     void setRole(bool sender);
+    void applyEndpoint(const SessionEndpoint &endpoint);
+    void showStranger(const QHostAddress &sender);
 
     LiveSampler *m_sampler = nullptr;
     bool m_sendEnabled = false;

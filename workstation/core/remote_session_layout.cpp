@@ -75,6 +75,10 @@ void RemoteSession::buildControls()
     texts->addWidget(cmdClearSend, 2, 0);
     texts->addWidget(cmdClearReceive, 2, 1);
     layout->addLayout(texts, 3, 0, 1, 3);
+    lblStrangers = new QLabel(this);
+    lblStrangers->setWordWrap(true);
+    lblStrangers->setVisible(false);
+    layout->addWidget(lblStrangers, 4, 0, 1, 3);
     resize(620, 640);
 }
 

@@ -36,30 +36,30 @@ std::optional<int32_t> PortFromText(const QString &text)
     return std::nullopt;
 }
 
-QString ApplySessionEndpoint(Winsock &socket, const SessionEndpoint &endpoint)
+void ApplySessionEndpoint(Winsock &socket, const SessionEndpoint &endpoint,
+                          std::function<void(const QString &problem)> done)
 {
     const std::optional<int32_t> remotePort = PortFromText(endpoint.remotePortText);
     if (!remotePort)
-        return NotAPort(QStringLiteral("remote"), endpoint.remotePortText);
+        return done(NotAPort(QStringLiteral("remote"), endpoint.remotePortText));
     const std::optional<int32_t> localPort = PortFromText(endpoint.localPortText);
     if (!localPort)
-        return NotAPort(QStringLiteral("local"), endpoint.localPortText);
+        return done(NotAPort(QStringLiteral("local"), endpoint.localPortText));
     const QString host = endpoint.host.trimmed();
     if (host.isEmpty())
-        return QStringLiteral("No remote host is given. Enter its name or its address and press Reset.");
-    try {
-        socket.setRemoteHost(host);
-    } catch (const RuntimeError &) {
-        return QStringLiteral("The remote host \"%1\" cannot be found.").arg(host);
-    }
-    socket.Close();
-    socket.setRemotePort(*remotePort);
-    try {
-        socket.Bind(*localPort);
-    } catch (const RuntimeError &e) {
-        return BindFailure(*localPort, e);
-    }
-    return QString();
+        return done(QStringLiteral("No remote host is given. Enter its name or its address and press Reset."));
+    socket.LookUpRemoteHost(host, [&socket, host, remote = *remotePort, local = *localPort, done](bool found) {
+        if (!found)
+            return done(QStringLiteral("The remote host \"%1\" cannot be found.").arg(host));
+        socket.Close();
+        socket.setRemotePort(remote);
+        try {
+            socket.Bind(local);
+        } catch (const RuntimeError &e) {
+            return done(BindFailure(local, e));
+        }
+        done(QString());
+    });
 }
 
 } // namespace ws

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace ws {
@@ -22,8 +23,12 @@ struct SessionEndpoint {
 std::optional<int32_t> PortFromText(const QString &text);
 
 // Checks the three values first and changes nothing when one will not do;
-// otherwise closes the control, sets the remote host and port and binds the
-// local port. Returns the message for the user, empty when all went well.
-QString ApplySessionEndpoint(Winsock &socket, const SessionEndpoint &endpoint);
+// otherwise looks the remote host up without waiting and, once it is found,
+// closes the control, sets the remote host and port and binds the local
+// port. done(message) runs at the end (at once when no look-up is needed)
+// with the message for the user, empty when all went well; it does not run
+// when the control goes away first.
+void ApplySessionEndpoint(Winsock &socket, const SessionEndpoint &endpoint,
+                          std::function<void(const QString &problem)> done);
 
 } // namespace ws

@@ -31,6 +31,22 @@ int64_t PerfFrequency = 0;
 int64_t PerfCount = 0;
 int64_t PerfStart = 0;
 
+namespace {
+int g_recording = 0; // number of the recording that switched SaveToFile on last
+}
+
+int SwitchRecordingOn()
+{
+    SaveToFile = true;
+    return ++g_recording;
+}
+
+void SwitchRecordingOff(int recording)
+{
+    if (recording != 0 && recording == g_recording)
+        SaveToFile = false;
+}
+
 void ResetSharedState()
 {
     AppVersion.clear();

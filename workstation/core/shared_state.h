@@ -40,6 +40,12 @@ extern int64_t PerfFrequency;
 extern int64_t PerfCount;
 extern int64_t PerfStart;
 
+// One window's recording: SaveToFile switched on by a window, and off again
+// only while that recording is still the one running, so that a window never
+// stops a recording another window started since (a download's pages).
+int SwitchRecordingOn();                 // SaveToFile = true; the new recording's number
+void SwitchRecordingOff(int recording);  // SaveToFile = false if recording is the current one
+
 // Everything back to its zero state (tests).
 void ResetSharedState();
 

@@ -2,9 +2,12 @@
 
 #include "runtime_error.h"
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
+#include <optional>
 
 namespace ws {
 
@@ -71,6 +74,35 @@ void Winsock::setRemoteHost(const QString &host)
     m_remoteAddresses = addresses;
 }
 
+void Winsock::LookUpRemoteHost(const QString &host, std::function<void(bool found)> done)
+{
+    const int lookUp = ++m_lookUp;
+    const QString name = host.trimmed();
+    QHostAddress literal;
+    if (name.isEmpty() || literal.setAddress(name)) {
+        const QList<QHostAddress> addresses = ResolveRemoteHost(name);
+        if (!addresses.isEmpty()) {
+            m_remoteHost = host;
+            m_remoteAddresses = addresses;
+        }
+        done(!addresses.isEmpty());
+        return;
+    }
+    QHostInfo::lookupHost(name, this, [this, lookUp, host, done](const QHostInfo &info) {
+        if (lookUp != m_lookUp)
+            return; // a later look-up took its place
+        QList<QHostAddress> addresses;
+        for (const QHostAddress &a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol)
+                addresses.append(a);
+        if (!addresses.isEmpty()) {
+            m_remoteHost = host;
+            m_remoteAddresses = addresses;
+        }
+        done(!addresses.isEmpty());
+    });
+}
+
 void Winsock::setRemotePort(int32_t port)
 {
     CheckPort(port);
@@ -113,17 +145,35 @@ bool Winsock::fromRemoteHost(const QHostAddress &sender) const
 
 void Winsock::readPending()
 {
+    // A flood never holds the window: take what is waiting for a few
+    // milliseconds, then let the window breathe and come back for the rest.
+    constexpr qint64 TurnMs = 20;
+    QElapsedTimer turn;
+    turn.start();
+    std::optional<QByteArray> newest;
     while (m_socket->hasPendingDatagrams()) {
+        if (turn.elapsed() >= TurnMs) {
+            QTimer::singleShot(0, this, &Winsock::readPending);
+            break;
+        }
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
         if (!datagram.isValid())
             continue;
         if (!fromRemoteHost(datagram.senderAddress())) {
             ++m_dropped;
+            const QHostAddress sender = AsIPv4(datagram.senderAddress());
+            if (!m_strangers.contains(sender.toString())) {
+                m_strangers.insert(sender.toString());
+                emit StrangerDropped(sender);
+            }
             continue;
         }
-        m_arrived = datagram.data();
-        emit DataArrival(int(m_arrived.size()));
+        newest = datagram.data();
     }
+    if (!newest)
+        return;
+    m_arrived = *newest;
+    emit DataArrival(int(m_arrived.size()));
 }
 
 } // namespace ws

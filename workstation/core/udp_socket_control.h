@@ -11,8 +11,10 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QUdpSocket;
 
@@ -37,6 +39,11 @@ public:
     // A dotted IPv4 address or a host name; a name is looked up at once.
     // 11001 "Host not found" when it names no host (the previous host stays).
     void setRemoteHost(const QString &host);
+    // The same without waiting: a dotted address is taken at once, a name is
+    // looked up in the background and taken when its addresses come.
+    // done(found) runs then (at once for an address); a later look-up
+    // replaces one still running, whose answer is then dropped.
+    void LookUpRemoteHost(const QString &host, std::function<void(bool found)> done);
 
     int32_t RemotePort() const { return m_remotePort; }
     void setRemotePort(int32_t port); // 380 outside 0..65535
@@ -59,7 +66,11 @@ public:
     int droppedCount() const { return m_dropped; }
 
 signals:
+    // One event for what was waiting: the newest datagram of the remote
+    // host (a flood is taken in turns, a few milliseconds at a time).
     void DataArrival(int bytesTotal);
+    // The first datagram dropped from a sender that is not the remote host.
+    void StrangerDropped(const QHostAddress &sender);
 
 private:
     void readPending();
@@ -71,6 +82,8 @@ private:
     int32_t m_remotePort = 0;
     QByteArray m_arrived;
     int m_dropped = 0;
+    QSet<QString> m_strangers; // senders already told of
+    int m_lookUp = 0;          // number of the latest look-up
 };
 
 // The IPv4 addresses a remote host text stands for: the address itself for a

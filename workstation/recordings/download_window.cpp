@@ -4,6 +4,7 @@
 #include "data_file_format.h"
 #include "device_link.h"
 #include "event_trap.h"
+#include "interval_timer.h"
 #include "mdi_form.h"
 #include "mscomm.h"
 #include "shared_state.h"
@@ -40,8 +41,7 @@ DownloadErase::DownloadErase(QWidget *parent) : FormWindow(parent)
     buildControls();
     MSComm1 = new MSComm(this);
     MSComm3 = new MSComm(this);
-    TimerSampling = new QTimer(this);
-    TimerSampling->setInterval(1000);
+    TimerSampling = new IntervalTimer(this, 1000);
     connect(MSComm1, &MSComm::OnComm, this, &DownloadErase::MSComm1_OnComm);
     connect(TimerSampling, &QTimer::timeout, this, &DownloadErase::TimerSampling_Timer);
 }
@@ -108,6 +108,8 @@ bool DownloadErase::downloading() const { return mnuDownload->isChecked(); }
 void DownloadErase::showEvent(QShowEvent *event)
 {
     FormWindow::showEvent(event);
+    // Open, the window keeps the navigation items off, active or not.
+    HoldNavigation(this);
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!sub || !sub->mdiArea() || m_activationHooked)
         return;
@@ -120,12 +122,7 @@ void DownloadErase::showEvent(QShowEvent *event)
         Form_Activate();
 }
 
-void DownloadErase::Form_Activate()
-{
-    for (int item = 1; item <= 4; ++item)
-        SetNavItemEnabled(item, false);
-    RefreshNavBar();
-}
+void DownloadErase::Form_Activate() { HoldNavigation(this); }
 
 void DownloadErase::mnuDownload_Click()
 {
@@ -180,12 +177,12 @@ void DownloadErase::startDownload()
     CommonDialog1.FileName.clear();
     CreateDataFile(CommonDialog1, KindDownloadPages());
     if (CommonDialog1.FileName.isEmpty()) {
-        SaveToFile = false;
+        SwitchRecordingOff(m_recording);
         mnuDownload->setEnabled(true);
         endStart(QStringLiteral("Download operation cancelled!"));
         return;
     }
-    SaveToFile = true;
+    m_recording = SwitchRecordingOn();
     mnuDownload->setEnabled(true);
     if (DataFileName.isEmpty()) {
         endStart(QStringLiteral("No data file has been selected!"));
@@ -302,12 +299,9 @@ void DownloadErase::closeEvent(QCloseEvent *event)
     // the Download command stops it: port closed, watchdog off, pointer back.
     if (downloading())
         stopDownload();
-    if (!IsTalvorn()) {
-        for (int item = 1; item <= 4; ++item)
-            SetNavItemEnabled(item, true);
-        RefreshNavBar();
-    }
-    SaveToFile = false;
+    if (!IsTalvorn())
+        ReleaseNavigation(this);
+    SwitchRecordingOff(m_recording);
     event->accept();
 }
 

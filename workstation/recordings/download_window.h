@@ -71,6 +71,7 @@ private:
     bool m_activationHooked = false;
     bool m_inEvent = false;      // a receive event or a watchdog tick is running
     bool m_receivePending = false;
+    int m_recording = 0; // the download's own recording (SaveToFile)
 };
 
 // Shows the one Download window (made on first use).

@@ -3,8 +3,10 @@
 #include "build_info.h"
 #include "instruments.h"
 #include "mdi_form.h"
+#include "program_folders.h"
 
 #include <QGroupBox>
+#include <algorithm>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
@@ -18,7 +20,7 @@ FileDialogRequest OpenDataFileRequest(const QString &fileName)
     FileDialogRequest r;
     r.filter = QStringLiteral("QDF Files (*.qdf)");
     r.filterIndex = 1;
-    r.initialDir = ProgramFolder() + QStringLiteral("/Data Files");
+    r.initialDir = DataFilesFolder();
     r.defaultExt = QStringLiteral("qdf");
     r.fileName = fileName;
     r.fileMustExist = true;
@@ -52,6 +54,26 @@ protected:
 private:
     int m_subTicks;
 };
+
+class DivisionTicker : public QCPAxisTicker {
+public:
+    DivisionTicker(int divisions, int subTicks) : m_divisions(divisions), m_subTicks(subTicks) {}
+
+protected:
+    double getTickStep(const QCPRange &range) override { return range.size() / m_divisions; }
+    int getSubTickCount(double) override { return m_subTicks; }
+    QVector<double> createTickVector(double tickStep, const QCPRange &range) override
+    {
+        QVector<double> ticks;
+        for (int k = 0; k <= m_divisions; ++k)
+            ticks << range.lower + k * tickStep;
+        return ticks;
+    }
+
+private:
+    int m_divisions;
+    int m_subTicks;
+};
 } // namespace
 
 void SetDegreeTicks(CWGraph *graph, int axis, double step, double minorStep)
@@ -69,6 +91,14 @@ void SetAutomaticTicks(CWGraph *graph, int axis)
 {
     PlotAxis(graph, axis)->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
     PlotAxis(graph, axis)->setSubTicks(true);
+}
+
+void SetDivisionTicks(CWGraph *graph, int axis, int divisions, int subTicks)
+{
+    QCPAxis *a = PlotAxis(graph, axis);
+    QSharedPointer<DivisionTicker> ticker(new DivisionTicker(std::max(divisions, 1), std::max(subTicks, 0)));
+    a->setTicker(ticker);
+    a->setSubTicks(subTicks > 0);
 }
 
 void CloseChildWindow(QWidget *window)

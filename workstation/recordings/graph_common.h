@@ -31,6 +31,9 @@ QGroupBox *MakeGraphFrame(const QString &caption, CWGraph *&graph, QWidget *pare
 // plot's own choice.
 void SetDegreeTicks(CWGraph *graph, int axis, double step, double minorStep);
 void SetAutomaticTicks(CWGraph *graph, int axis);
+// The axis's present range cut into `divisions` equal parts from its lower
+// end, with `subTicks` minor ticks in each.
+void SetDivisionTicks(CWGraph *graph, int axis, int divisions, int subTicks);
 
 // Closes a child window of the frame (its frame window too).
 void CloseChildWindow(QWidget *window);

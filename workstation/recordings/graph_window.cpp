@@ -41,6 +41,23 @@ void SetSampleRange(CWGraph *graph, size_t elements)
     graph->setAxisRange(1, 0, last);
 }
 
+// The stored divisions of a graph's X axis: major and minor step over its
+// degree scale of -range to range. The earlier build's wider graph 2 carries
+// them twice as dense. They stay with the axis in both views: the trace view
+// cuts its sample axis into as many parts as the page view shows.
+struct XDivisions {
+    double range, step, minorStep;
+    int divisions() const { return int(2 * range / step + 0.5); }
+    int subTicks() const { return int(step / minorStep + 0.5) - 1; }
+};
+
+XDivisions GraphXDivisions(int graph)
+{
+    if (graph == 1)
+        return {180, 30, 10};
+    return IsTalvorn() ? XDivisions{90, 10, 5} : XDivisions{90, 20, 10};
+}
+
 } // namespace
 
 Graph::Graph(QWidget *parent) : FormWindow(parent)
@@ -162,18 +179,15 @@ void Graph::showPagePairView()
     setPageBox(PageNumber);
     cmdPrevious->setEnabled(false);
     cmdNext->setEnabled(true);
-    const struct { CWGraph *graph; double range, step, minorStep; } views[] = {
-        {CWGraph1, 180, 30, 10},
-        // The earlier build's wider graph carries ticks twice as dense.
-        {CWGraph2, 90, IsTalvorn() ? 10.0 : 20.0, IsTalvorn() ? 5.0 : 10.0},
-    };
+    const struct { CWGraph *graph; XDivisions x; } views[] = {{CWGraph1, GraphXDivisions(1)},
+                                                               {CWGraph2, GraphXDivisions(2)}};
     for (const auto &v : views) {
         v.graph->setPlotAppearance(2, true, true);
-        v.graph->setAxisRange(1, -v.range, v.range);
+        v.graph->setAxisRange(1, -v.x.range, v.x.range);
         v.graph->setAxisAutoScale(2, true);
         v.graph->setAxisCaption(1, QStringLiteral("Degrees"));
         v.graph->setAxisCaption(2, QStringLiteral("Count"));
-        SetDegreeTicks(v.graph, 1, v.step, v.minorStep);
+        SetDegreeTicks(v.graph, 1, v.x.step, v.x.minorStep);
         SetAutomaticTicks(v.graph, 2);
         v.graph->PlotBlank(PageValueCount);
     }
@@ -186,7 +200,8 @@ void Graph::showTraceView(const DataFileHead &head, const QByteArray &content)
     cmdPrevious->setEnabled(false);
     cmdNext->setEnabled(false);
     LinearChannel = LinearChannelOf(head.channelLine);
-    const struct { CWGraph *graph; double range, step; } views[] = {{CWGraph1, 180, 45}, {CWGraph2, 90, 30}};
+    const struct { CWGraph *graph; double range, step; XDivisions x; } views[] = {
+        {CWGraph1, 180, 45, GraphXDivisions(1)}, {CWGraph2, 90, 30, GraphXDivisions(2)}};
     for (const auto &v : views) {
         v.graph->ClearData();
         v.graph->setPlotAppearance(1, false, false);
@@ -194,7 +209,7 @@ void Graph::showTraceView(const DataFileHead &head, const QByteArray &content)
         v.graph->setAxisRange(2, -v.range, v.range);
         v.graph->setAxisCaption(1, QStringLiteral("Sample"));
         v.graph->setAxisCaption(2, QStringLiteral("Degrees"));
-        SetAutomaticTicks(v.graph, 1);
+        SetDivisionTicks(v.graph, 1, v.x.divisions(), v.x.subTicks());
         SetDegreeTicks(v.graph, 2, v.step, v.step / 3);
     }
     if (LinearChannel == 1) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -22,6 +23,8 @@ protected:
     void startShell(bool talvorn = false);
 
     QString programDir() const { return m_dir.path(); }
+    // The program's folder of that name under the user's data location.
+    QString userDataFolder(const QString &name) const;
 
     FakeUi ui;
     std::unique_ptr<ws::MDIForm1> frame;
@@ -29,6 +32,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<QByteArray> m_dataHome; // XDG_DATA_HOME before the test
 };
 
 } // namespace testsupport
