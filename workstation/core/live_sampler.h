@@ -2,7 +2,9 @@
 // calibration, remote session): exactly one sample request is outstanding at
 // a time. The control's receive threshold is the reply length; each receive
 // event (kind 2) reads every byte waiting, hands the reply on only when its
-// length is exact, and sends the next request either way. A run-time error
+// length is exact and nothing follows it, and sends the next request either
+// way (after a wrong reply, once the line has gone quiet). A port lost while
+// sampling is reported under the handler's source name and ends the loop. A run-time error
 // while handling a reply is reported under the handler's source name and
 // ends the event without a new request. Nothing is re-sent after a silence:
 // a lost reply stops the loop until sampling is started again.
