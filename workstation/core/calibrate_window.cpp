@@ -38,6 +38,7 @@ Calibrate::Calibrate(QWidget *parent) : FormWindow(parent)
     MSComm2 = new MSComm(this);
     m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAccelerometers, AccelerometerReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { MSComm1_OnComm(reply); };
+    m_sampler->onLineLost = [this] { SampleOffAfterLoss(mnuSample, [this] { mnuSample_Click(); }); };
 
     TimerWrite = new QTimer(this);
     TimerWrite->setInterval(500);

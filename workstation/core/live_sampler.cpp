@@ -5,6 +5,7 @@
 #include "mscomm.h"
 #include "shared_state.h"
 
+#include <QAction>
 #include <QWidget>
 
 namespace ws {
@@ -42,6 +43,12 @@ void LiveSampler::WriteWhileSampling(const std::function<void()> &write)
     Request();
 }
 
+void SampleOffAfterLoss(const QAction *mnuSample, const std::function<void()> &mnuSample_Click)
+{
+    if (mnuSample->isChecked())
+        mnuSample_Click();
+}
+
 void LiveSampler::OnComm()
 {
     // A message box opened while a reply is handled runs a nested event
@@ -53,8 +60,11 @@ void LiveSampler::OnComm()
     m_inEvent = true;
     const QPointer<LiveSampler> alive(this); // a box may let the user close the window
     Trap(m_source, [this, &alive] {
-        if (m_control.CommEvent() == MSComm::comEventPortLost)
+        if (m_control.CommEvent() == MSComm::comEventPortLost) {
+            if (onLineLost)
+                onLineLost();
             m_control.Input(); // raises what happened to the port: sampling ends with its report
+        }
         if (m_control.CommEvent() != MSComm::comEvReceive)
             return;
         CommBuffer = m_control.Input();

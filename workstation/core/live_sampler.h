@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QWidget;
 
 namespace ws {
@@ -50,6 +51,9 @@ public:
 
     // Called with a reply of exactly the reply length (a copy of CommBuffer).
     std::function<void(const QByteArray &reply)> onReply;
+    // Called when the port went away while sampling, before the error is
+    // reported: the window switches its sampling off.
+    std::function<void()> onLineLost;
 
     void Start();
     void Stop();
@@ -73,5 +77,9 @@ private:
     QString m_source;
     bool m_inEvent = false;
 };
+
+// The usual onLineLost of a window: its Sample command switches sampling off
+// as the user would (only while it is on).
+void SampleOffAfterLoss(const QAction *mnuSample, const std::function<void()> &mnuSample_Click);
 
 } // namespace ws
