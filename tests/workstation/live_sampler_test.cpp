@@ -226,10 +226,11 @@ TEST_F(LiveSamplerTest, APacedLongReplyIsDroppedAndTheLoopGetsBackInStep)
     emu->injectFault({kestrava::FaultKind::LongReply, 1, 40, 'a'});
     ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
     const std::size_t after = replies.size();
-    ASSERT_TRUE(waitUntil([&] { return replies.size() >= after + 15; }));
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= after + 15; })) << qPrintable(ui.texts().join('|'));
     sampler->Stop();
     for (std::size_t k = replies.size() - 10; k < replies.size(); ++k)
         EXPECT_EQ(replies[k], QByteArray::fromHex("00c8012c0400")) << k;
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 // The device goes away while sampling: the window hears of it first, then

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
 #include <termios.h>
 #endif
 
@@ -82,6 +83,20 @@ void MSComm::portError()
         || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError
             && error != QSerialPort::WriteError))
         return;
+#ifndef Q_OS_WIN
+    // Qt also reports a read that found nothing after all (EAGAIN) as a
+    // resource error: only a line the driver shows as hung up is lost.
+    // Qt stops listening to the port on such an error: it listens again.
+    pollfd line{int(m_port->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        m_port->clearError();
+        QTimer::singleShot(0, this, [this] {
+            if (PortOpen())
+                m_port->setReadBufferSize(m_port->readBufferSize());
+        });
+        return;
+    }
+#endif
     QString port = QStringLiteral("COM%1").arg(m_commPort);
     if (m_openPath != port)
         port += QStringLiteral(" (%1)").arg(m_openPath);
