@@ -183,7 +183,10 @@ void Emulator::receive(std::int64_t now)
 
 void Emulator::handle(const CommandRecord &record, std::int64_t now)
 {
-    const FaultEffect fx = record.known ? faults_.take(record.command) : FaultEffect{};
+    const int page = record.known && record.command == cmd::ReadPage && record.args.size() == 2
+                         ? record.args[0] * 256 + record.args[1]
+                         : -1;
+    const FaultEffect fx = record.known ? faults_.take(record.command, page) : FaultEffect{};
     if (fx.hangUp) {
         closeLine();
         return;

@@ -34,11 +34,13 @@ void FaultQueue::arm(const Fault &fault)
     armed_.push_back(f);
 }
 
-FaultEffect FaultQueue::take(std::uint8_t command)
+FaultEffect FaultQueue::take(std::uint8_t command, int page)
 {
     FaultEffect effect;
     for (Fault &f : armed_) {
         if (f.onlyCommand != 0 && f.onlyCommand != command)
+            continue;
+        if (f.onlyPage >= 0 && f.onlyPage != page)
             continue;
         switch (f.kind) {
         case FaultKind::ShortReply:

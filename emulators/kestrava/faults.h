@@ -1,5 +1,6 @@
 // Line faults a test can arm on the emulator: each applies to the next
-// command (or the next N commands), optionally only to one command byte.
+// command (or the next N commands), optionally only to one command byte or
+// only to the requests of one memory page.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct Fault {
     int times = 1;                // how many commands it applies to
     int amount = 0;               // bytes, ms or bytes/s by kind; 0 = the kind's default
     std::uint8_t onlyCommand = 0; // 0 = any command; else only this command byte
+    int onlyPage = -1;            // -1 = any; else only a page request ('d') for this page
 };
 
 // What the armed faults do to the reply of one command, merged.
@@ -50,8 +52,9 @@ public:
     void clear() { armed_.clear(); }
     // Faults still armed (not yet used up).
     std::size_t armedCount() const { return armed_.size(); }
-    // Takes the effect on one command and counts the matching faults down.
-    FaultEffect take(std::uint8_t command);
+    // Takes the effect on one command and counts the matching faults down;
+    // page is the page a page request asks for, -1 for other commands.
+    FaultEffect take(std::uint8_t command, int page = -1);
 
 private:
     std::vector<Fault> armed_;

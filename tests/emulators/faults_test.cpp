@@ -84,6 +84,21 @@ TEST(Faults, CanBeLimitedToOneCommand)
     EXPECT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
 }
 
+// A fault for one page waits for that page's request, whatever comes first.
+TEST(Faults, CanBeLimitedToOnePage)
+{
+    Emulator emu;
+    emu.injectFault({FaultKind::LongReply, 1, 36, 0, 2});
+    PtyClient client(emu.portPath());
+    client.write({'f'});
+    EXPECT_EQ(client.readExactly(1), Bytes{0x66});
+    client.sendCommand({'d', 0, 1}, 12ms);
+    EXPECT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
+    client.sendCommand({'d', 0, 2}, 12ms);
+    EXPECT_EQ(client.readExactly(kPageSize + 36, 2s).size(), static_cast<std::size_t>(kPageSize + 36));
+    EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
 TEST(Faults, DelayHoldsTheReplyBackAndTheRepliesAfterIt)
 {
     Emulator emu;

@@ -243,31 +243,45 @@ TEST_F(DataFile, LiveAppendersWriteTheirSamples)
     EXPECT_TRUE(readAll(DataFileName).endsWith(".5,0,.3\r\n1.25,512,0,1023\r\n"));
 }
 
-TEST_F(DataFile, AppenderRecreatesADeletedFile)
+// A live recording's file deleted after its header is made anew; the page
+// lines of a download never go into a file without its header.
+TEST_F(DataFile, DeletedFileIsMadeAnewOnlyForLiveSamples)
 {
     ui.queueFile(dataPath(QStringLiteral("gone.qdf")));
-    CreateDataFile(CommonDialog1, KindDownloadPages());
+    CreateDataFile(CommonDialog1, KindAngles());
+    ASSERT_TRUE(QFile::remove(DataFileName));
+    AngleX = 1, AngleY = 2;
+    WriteAnglesToFile(QStringLiteral("0"));
+    EXPECT_EQ(readAll(DataFileName), QByteArray("0,1,2\r\n"));
+
     ASSERT_TRUE(QFile::remove(DataFileName));
     PageDataLine = QStringLiteral("7");
-    WriteDownloadPagesToFile(3);
-    EXPECT_EQ(readAll(DataFileName), QByteArray("3,7\r\n"));
+    EXPECT_FALSE(WriteDownloadPagesToFile(3));
+    EXPECT_FALSE(QFile::exists(DataFileName));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 53\r\nSource: WriteDownloadPagesToFile\r\n"
+                                                       "Screen: General\r\nDescription: File not found: page 3 "
+                                                       "could not be written to %1\r\n")
+                                            .arg(QDir::toNativeSeparators(DataFileName))))
+        << qPrintable(ui.last().text);
 }
 
 TEST_F(DataFile, AppenderFailureGoesToTheErrorLogAndTheRecordIsLost)
 {
-    const struct { const char *source; std::function<void()> write; } cases[] = {
-        {"WriteDownloadPagesToFile", [] { WriteDownloadPagesToFile(1); }},
-        {"WriteAnglesToFile", [] { WriteAnglesToFile(QStringLiteral("0")); }},
-        {"WriteAccelerometersToFile", [] { WriteAccelerometersToFile(QStringLiteral("0")); }},
-    };
     DataFileName = programDir() + QStringLiteral("/no such folder/x.qdf");
+    const QString pageText = QStringLiteral(": page 1 could not be written to %1").arg(QDir::toNativeSeparators(DataFileName));
+    const struct { const char *source; std::function<void()> write; QString more; } cases[] = {
+        {"WriteDownloadPagesToFile", [] { EXPECT_FALSE(WriteDownloadPagesToFile(1)); }, pageText},
+        {"WriteAnglesToFile", [] { WriteAnglesToFile(QStringLiteral("0")); }, QString()},
+        {"WriteAccelerometersToFile", [] { WriteAccelerometersToFile(QStringLiteral("0")); }, QString()},
+    };
     for (const auto &c : cases) {
         ui.messages.clear();
         c.write();
         ASSERT_EQ(ui.messages.size(), 1u) << c.source;
         EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 76\r\nSource: %1\r\nScreen: General\r\n"
-                                                           "Description: Path not found\r\n")
-                                                .arg(QLatin1String(c.source))))
+                                                           "Description: Path not found%2\r\n")
+                                                .arg(QLatin1String(c.source), c.more)))
             << qPrintable(ui.last().text);
     }
     EXPECT_FALSE(QDir(programDir() + QStringLiteral("/no such folder")).exists());

@@ -1,121 +1,12 @@
+#include "download_fixture.h"
+
 #include "configuration_window.h"
-#include "data_file_format.h"
-#include "download_window.h"
-#include "kestrava_fixture.h"
 #include "linear_csv.h"
 #include "list_bar.h"
-#include "mdi_form.h"
-#include "mscomm.h"
-#include "shared_state.h"
-#include "wait.h"
-#include "window_openers.h"
-#include "workstation_test.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QPointer>
-#include <QTimer>
 #include <QToolButton>
-
-using namespace ws;
-using namespace ws::rec;
-using testsupport::KestravaOnPort;
-using testsupport::waitUntil;
-using testsupport::WorkstationTest;
-
-namespace {
-
-const QString Completed = QStringLiteral("Download completed!");
-const QString GraphOffer = QStringLiteral("Would you like to graph this download immediately?");
-constexpr int DownloadMs = 30000;
-
-QStringList linesOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLatin1(f.readAll());
-    EXPECT_TRUE(text.isEmpty() || text.endsWith(QLatin1String("\r\n")));
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    return lines;
-}
-
-QByteArray pageBytes(const kestrava::Emulator &emu, int number)
-{
-    const auto page = emu.page(number);
-    return QByteArray(reinterpret_cast<const char *>(page.data()), int(page.size()));
-}
-
-std::vector<int> requestedPages(const kestrava::Emulator &emu)
-{
-    std::vector<int> pages;
-    for (const auto &c : emu.commands())
-        if (c.command == 'd' && c.args.size() == 2)
-            pages.push_back(c.args[0] * 256 + c.args[1]);
-    return pages;
-}
-
-} // namespace
-
-class Download : public WorkstationTest {
-protected:
-    void open(bool talvorn = false)
-    {
-        startShell(talvorn);
-        main->mnuDownloaderase_Click();
-        window = DownloadWindow();
-        ASSERT_NE(window, nullptr);
-        Openers().Graph = [this] {
-            ++graphOpened;
-            graphImmediately = GraphImmediately;
-        };
-    }
-    QString dataPath(const QString &name) const { return programDir() + QStringLiteral("/Data Files/") + name; }
-
-    // Starts a download into name and waits for the graph offer.
-    void downloadInto(const QString &name, ws::Answer graphAnswer = ws::Answer::No)
-    {
-        ui.queueFile(dataPath(name));
-        ui.queueAnswer(ws::Answer::Ok);
-        ui.queueAnswer(graphAnswer);
-        window->mnuDownload_Click();
-        ASSERT_TRUE(window->downloading()) << qPrintable(ui.texts().join('|'));
-        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
-    }
-    void expectIdle()
-    {
-        EXPECT_FALSE(window->downloading());
-        EXPECT_TRUE(window->mnuDownload->isEnabled());
-        EXPECT_FALSE(window->MSComm1->PortOpen());
-        EXPECT_FALSE(window->TimerSampling->isActive());
-        EXPECT_EQ(window->fraPBar->title(), QStringLiteral("Download Progress"));
-        EXPECT_FALSE(ui.busy);
-    }
-    // Page lines after the 12 header and column lines, each against the page
-    // the emulator holds.
-    void expectPageLines(const QStringList &lines, int firstPage, int count, const kestrava::Emulator &emu)
-    {
-        ASSERT_EQ(lines.size(), 12 + count);
-        for (int k = 0; k < count; ++k) {
-            const int page = firstPage + k;
-            EXPECT_EQ(lines[12 + k], PageRecordLine(page, PageText(pageBytes(emu, page),
-                                                                   DeviceParameters.BinLinearMode,
-                                                                   DeviceParameters.LinearChannels)))
-                << "page " << page;
-        }
-    }
-
-    QPointer<DownloadErase> window;
-    int graphOpened = 0;
-    bool graphImmediately = false;
-};
 
 TEST_F(Download, BinRecordingUpToTheMarker)
 {
@@ -185,17 +76,17 @@ TEST_F(Download, MarkerOnPageOneLeavesTheHeaderOnly)
     EXPECT_EQ(csv[11], QStringLiteral("X angle"));
 }
 
-// A long reply is read as it stands and the page asked for again at once; a
-// short one never reaches the receive threshold of a page, so the watchdog
-// asks again and the two replies read together make a wrong length once more.
+// A long reply is read as it stands and the page asked for again once the
+// line is quiet; a short one never reaches the receive threshold of a page,
+// so the watchdog drops it and asks again.
 TEST_F(Download, WrongLengthRepliesAskForTheSamePageAgain)
 {
     KestravaOnPort emu(1);
     emu->loadRecording(kestrava::makeBinRecording(2));
     open();
-    const struct { kestrava::FaultKind kind; const char *length; std::vector<int> pages; } cases[] = {
-        {kestrava::FaultKind::LongReply, "265", {0, 0, 1, 2, 3}},
-        {kestrava::FaultKind::ShortReply, "527", {0, 0, 0, 1, 2, 3}},
+    const struct { kestrava::FaultKind kind; const char *length; } cases[] = {
+        {kestrava::FaultKind::LongReply, "265"},
+        {kestrava::FaultKind::ShortReply, nullptr},
     };
     for (const auto &c : cases) {
         ui.messages.clear();
@@ -211,8 +102,10 @@ TEST_F(Download, WrongLengthRepliesAskForTheSamePageAgain)
                 lengths << window->txtBufferLen->text();
             return ui.shown(GraphOffer);
         }, DownloadMs));
-        EXPECT_TRUE(lengths.contains(QLatin1String(c.length))) << qPrintable(lengths.join(' '));
-        EXPECT_EQ(requestedPages(emu.emu()), c.pages);
+        if (c.length) {
+            EXPECT_TRUE(lengths.contains(QLatin1String(c.length))) << qPrintable(lengths.join(' '));
+        }
+        EXPECT_EQ(requestedPages(emu.emu()), (std::vector<int>{0, 0, 1, 2, 3}));
         expectPageLines(linesOf(dataPath(QStringLiteral("retry.qdf"))), 1, 2, emu.emu());
     }
 }
@@ -246,36 +139,6 @@ TEST_F(Download, SlowRepliesAreWaitedFor)
     expectPageLines(linesOf(dataPath(QStringLiteral("slow.qdf"))), 1, 3, emu.emu());
 }
 
-class RunningDownload : public Download {
-protected:
-    void startLong(bool talvorn = false)
-    {
-        emu.emplace(1);
-        (*emu)->loadRecording(kestrava::makeBinRecording(40));
-        (*emu)->setPacing(kestrava::Emulator::kLineBaud);
-        open(talvorn);
-        ui.queueFile(dataPath(QStringLiteral("long.qdf")));
-        window->mnuDownload_Click();
-        ASSERT_TRUE(window->downloading());
-        ASSERT_TRUE(waitUntil([&] { return linesOf(dataPath(QStringLiteral("long.qdf"))).size() >= 15; },
-                              DownloadMs));
-        messagesBefore = ui.messages.size();
-    }
-    // The page lines written so far are whole and in page order from 1.
-    void expectValidSoFar()
-    {
-        const QStringList lines = linesOf(dataPath(QStringLiteral("long.qdf")));
-        ASSERT_GE(lines.size(), 15);
-        for (int k = 12; k < lines.size(); ++k) {
-            const QStringList fields = lines[k].split(',');
-            EXPECT_EQ(fields.size(), 133) << k;
-            EXPECT_EQ(fields[0], QString::number(k - 11));
-        }
-    }
-    std::optional<KestravaOnPort> emu;
-    size_t messagesBefore = 0;
-};
-
 TEST_F(RunningDownload, StopKeepsTheLinesAndSaysNothing)
 {
     startLong();
@@ -304,17 +167,6 @@ TEST_F(RunningDownload, ReturnStopsTheDownloadFirst)
     const size_t commands = (*emu)->commandCount();
     testsupport::pumpFor(2500);
     EXPECT_EQ((*emu)->commandCount(), commands);
-    expectValidSoFar();
-}
-
-TEST_F(RunningDownload, DeviceThatHangsUpLeavesTheWatchdogAsking)
-{
-    startLong();
-    (*emu)->hangUp();
-    ASSERT_TRUE(waitUntil([&] { return window->lblWarning->isVisible(); }, 6000));
-    EXPECT_EQ(ui.messages.size(), messagesBefore);
-    window->mnuDownload_Click();
-    expectIdle();
     expectValidSoFar();
 }
 

@@ -168,3 +168,18 @@ TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
         EXPECT_FALSE(window->MSComm3->PortOpen());
     }
 }
+
+// A reply still streaming in when the reads begin (here bytes nobody asked
+// for, at the line rate) is dropped to its end before the first request.
+TEST_F(HeaderReads, BytesStillComingAreDroppedBeforeTheFirstRead)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu->setEeprom(42, 1);
+    emu->setEeprom(43, 3);
+    emu->sendUnsolicited(std::vector<uint8_t>(300, 0x33)); // some 156 ms on the line
+    ui.queueFile(std::nullopt);
+    window->mnuDownload_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
+    EXPECT_EQ(DeviceParameters.BinLinearMode, 1);
+    EXPECT_EQ(DeviceParameters.LinearChannels, 3);
+}

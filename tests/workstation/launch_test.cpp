@@ -234,19 +234,34 @@ TEST_F(Launch, FailedTimeWriteInTheEarlierBuildChangesNoMenu)
     EXPECT_FALSE(main->Timer1->isActive());
 }
 
-// The device goes away after the launch-time write: the erase command cannot
-// be sent.
-TEST_F(Launch, ErrorAfterTheWriteUnlocksAsAFailedLaunch)
+// The device goes away during the launch: no erase, and the launch unlocks
+// as a failed one.
+class LaunchHangUp : public Launch {
+protected:
+    void expectFailedLaunch(std::uint8_t hangUpOn, const QString &message)
+    {
+        KestravaOnPort emu(1);
+        emu->injectFault({kestrava::FaultKind::HangUp, 1, 0, hangUpOn});
+        start();
+        main->mnuLaunch_Click();
+        EXPECT_EQ(ui.last().text, message);
+        EXPECT_EQ(states(), (States{1, 0, 1, display, 1, 0}));
+        EXPECT_FALSE(main->Timer1->isActive());
+        EXPECT_FALSE(main->MSComm1->PortOpen());
+        EXPECT_EQ(emu->eraseCount(), 0);
+    }
+};
+
+// The later bytes of the launch-time write cannot be sent.
+TEST_F(LaunchHangUp, DuringTheTimeWrite)
 {
-    KestravaOnPort emu(1);
-    emu->injectFault({kestrava::FaultKind::HangUp, 1, 0, 'p'});
-    start();
-    main->mnuLaunch_Click();
-    EXPECT_EQ(ui.last().text, QStringLiteral("Kestrava failed to launch!"));
-    EXPECT_EQ(states(), (States{1, 0, 1, display, 1, 0}));
-    EXPECT_FALSE(main->Timer1->isActive());
-    EXPECT_FALSE(main->MSComm1->PortOpen());
-    EXPECT_EQ(emu->eraseCount(), 0);
+    expectFailedLaunch('p', QStringLiteral("Launch Time write to EEPROM failed! Launch did not occur."));
+}
+
+// The erase command goes out; the start command cannot be sent.
+TEST_F(LaunchHangUp, AtTheEraseCommand)
+{
+    expectFailedLaunch('e', QStringLiteral("Kestrava failed to launch!"));
 }
 
 // A tick that fails is reported, the timer stays on, and no tick runs while

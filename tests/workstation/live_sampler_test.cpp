@@ -214,3 +214,43 @@ TEST_F(LiveSamplerTest, NoSecondReceiveEventRunsWhileABoxIsOpenInTheFirst)
     ASSERT_TRUE(waitUntil([&] { return callsWhileOpen >= 0; }));
     EXPECT_EQ(callsWhileOpen, 0);
 }
+
+// Paced like the real cable, a reply far longer than asked is still coming
+// when its first bytes are read: the loop drops it all, lets the line go
+// quiet and is back in step, where it would otherwise stay shifted.
+TEST_F(LiveSamplerTest, APacedLongReplyIsDroppedAndTheLoopGetsBackInStep)
+{
+    emu->setPacing(kestrava::Emulator::kLineBaud);
+    sampler->Start();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= 3; }));
+    emu->injectFault({kestrava::FaultKind::LongReply, 1, 40, 'a'});
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
+    const std::size_t after = replies.size();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= after + 15; })) << qPrintable(ui.texts().join('|'));
+    sampler->Stop();
+    for (std::size_t k = replies.size() - 10; k < replies.size(); ++k)
+        EXPECT_EQ(replies[k], QByteArray::fromHex("00c8012c0400")) << k;
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The device goes away while sampling: the window hears of it first, then
+// one report names the port; nothing more is sent or shown.
+TEST_F(LiveSamplerTest, ALostLineEndsSamplingWithOneReport)
+{
+    int lost = 0;
+    sampler->onLineLost = [&] {
+        ++lost;
+        EXPECT_TRUE(ui.messages.empty());
+    };
+    sampler->Start();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= 3; }));
+    const QString port = emu.path();
+    emu->hangUp();
+    ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }, 5000));
+    pumpFor(300);
+    EXPECT_EQ(lost, 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 8020\r\nSource: MSComm1_OnComm\r\n")));
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("COM1 (%1)").arg(port)));
+    EXPECT_FALSE(comm->PortOpen());
+}

@@ -68,6 +68,7 @@ Angles::Angles(QWidget *parent) : FormWindow(parent)
     MSComm1 = new MSComm(this);
     m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAngles, AngleReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { MSComm1_OnComm(reply); };
+    m_sampler->onLineLost = [this] { SampleOffAfterLoss(mnuSample, [this] { mnuSample_Click(); }); };
 
     mnuData = addFormMenu(LiveWindowDataMenuCaption());
     mnuSave = AddCheckItem(mnuData, QStringLiteral("Sa&ve"), [this] { mnuSave_Click(); });

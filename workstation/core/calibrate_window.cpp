@@ -40,6 +40,7 @@ Calibrate::Calibrate(QWidget *parent) : FormWindow(parent)
     MSComm2 = new MSComm(this);
     m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAccelerometers, AccelerometerReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { MSComm1_OnComm(reply); };
+    m_sampler->onLineLost = [this] { SampleOffAfterLoss(mnuSample, [this] { mnuSample_Click(); }); };
 
     TimerWrite = new IntervalTimer(this, 500);
     connect(TimerWrite, &QTimer::timeout, this, &Calibrate::TimerWrite_Timer);

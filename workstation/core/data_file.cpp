@@ -20,21 +20,32 @@ constexpr int PathNotFound = 76;
 constexpr int PathFileAccess = 75;
 constexpr int DiskFull = 61;
 
+// Writes the lines whole or not at all: a write that fails part way (a full
+// disk, a file size limit) is cut back to the size the file had before.
 void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
 {
     if (path.isEmpty())
         throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
     QFile file(path);
-    if (!file.open(mode))
+    // Unbuffered: nothing of a failed write is kept back to reach the file later.
+    if (!file.open(mode | QIODevice::Unbuffered)) {
+        if (mode.testFlag(QIODevice::ExistingOnly) && QFileInfo(path).absoluteDir().exists()
+            && !QFileInfo::exists(path))
+            throw RuntimeError(err::FileNotFound, QStringLiteral("File not found"));
         RaiseFileOpenFailure(path);
+    }
+    const qint64 before = file.size();
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toLatin1();
         bytes += DataFileLineEnd;
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written)
+        file.resize(before);
     file.close();
-    if (!written || file.error() != QFileDevice::NoError)
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written)
         throw RuntimeError(DiskFull, QStringLiteral("Disk full"));
 }
 
@@ -97,9 +108,21 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind)
     }
 }
 
-void WriteDownloadPagesToFile(int32_t page)
+bool WriteDownloadPagesToFile(int32_t page)
 {
-    appendRecord(QStringLiteral("WriteDownloadPagesToFile"), PageRecordLine(page, PageDataLine));
+    // The page lines belong under the header CreateDataFile wrote: a file
+    // that has gone is not made anew without it.
+    return Trap(QStringLiteral("WriteDownloadPagesToFile"), [] { return QStringLiteral("General"); }, [&] {
+        try {
+            writeLines(DataFileName, {PageRecordLine(page, PageDataLine)},
+                       QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
+        } catch (const RuntimeError &e) {
+            throw RuntimeError(e.number(), QStringLiteral("%1: page %2 could not be written to %3")
+                                               .arg(e.description())
+                                               .arg(page)
+                                               .arg(QDir::toNativeSeparators(DataFileName)));
+        }
+    });
 }
 
 void WriteAccelerometersToFile(const QString &time)

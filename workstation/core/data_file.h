@@ -24,13 +24,17 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind);
 
 // Each appends one line to DataFileName; a failure goes to the error log
 // (Source the procedure's name, Screen "General") and the record is lost.
-void WriteDownloadPagesToFile(int32_t page);      // page, PageDataLine
+// A record is written whole or not at all. The page appender also tells
+// whether the line was written, names the file and the page in its report,
+// and never makes a data file that has gone anew (its header would be lost).
+bool WriteDownloadPagesToFile(int32_t page);      // page, PageDataLine
 void WriteAccelerometersToFile(const QString &time); // time, AccX, AccY, AccZ
 void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
 
 // File helpers shared with the other writers of text files. Lines are
-// written as Latin-1, each followed by CR LF. Failures raise a RuntimeError:
-// 76 "Path not found", 75 "Path/File access error", 61 "Disk full".
+// written as Latin-1, each followed by CR LF, whole or not at all (a failed
+// write is cut back). Failures raise a RuntimeError: 76 "Path not found",
+// 75 "Path/File access error", 61 "Disk full".
 void WriteTextLines(const QString &path, const QStringList &lines); // creates or empties the file
 void AppendTextLine(const QString &path, const QString &line);     // creates the file when missing
 // The error for a file that would not open: 76 when its folder is missing, else 75.

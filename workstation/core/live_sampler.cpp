@@ -5,6 +5,7 @@
 #include "mscomm.h"
 #include "shared_state.h"
 
+#include <QAction>
 #include <QWidget>
 
 namespace ws {
@@ -42,6 +43,12 @@ void LiveSampler::WriteWhileSampling(const std::function<void()> &write)
     Request();
 }
 
+void SampleOffAfterLoss(const QAction *mnuSample, const std::function<void()> &mnuSample_Click)
+{
+    if (mnuSample->isChecked())
+        mnuSample_Click();
+}
+
 void LiveSampler::OnComm()
 {
     // A message box opened while a reply is handled runs a nested event
@@ -53,11 +60,21 @@ void LiveSampler::OnComm()
     m_inEvent = true;
     const QPointer<LiveSampler> alive(this); // a box may let the user close the window
     Trap(m_source, [this, &alive] {
+        if (m_control.CommEvent() == MSComm::comEventPortLost) {
+            if (onLineLost)
+                onLineLost();
+            m_control.Input(); // raises what happened to the port: sampling ends with its report
+        }
         if (m_control.CommEvent() != MSComm::comEvReceive)
             return;
         CommBuffer = m_control.Input();
         const QByteArray reply = CommBuffer;
-        if (reply.size() == m_replyLength && onReply)
+        // Bytes still coming after a reply of the right length mean it was
+        // longer than asked. The device sends nothing unasked, so a wrong
+        // reply is over once the line is quiet; only then is the next asked for.
+        if (reply.size() != m_replyLength || m_control.InBufferCount() > 0)
+            m_control.DropUntilQuiet();
+        else if (onReply)
             onReply(reply);
         if (alive)
             Request();

@@ -2,7 +2,9 @@
 // calibration, remote session): exactly one sample request is outstanding at
 // a time. The control's receive threshold is the reply length; each receive
 // event (kind 2) reads every byte waiting, hands the reply on only when its
-// length is exact, and sends the next request either way. A run-time error
+// length is exact and nothing follows it, and sends the next request either
+// way (after a wrong reply, once the line has gone quiet). A port lost while
+// sampling is reported under the handler's source name and ends the loop. A run-time error
 // while handling a reply is reported under the handler's source name and
 // ends the event without a new request. Nothing is re-sent after a silence:
 // a lost reply stops the loop until sampling is started again.
@@ -33,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QWidget;
 
 namespace ws {
@@ -48,6 +51,9 @@ public:
 
     // Called with a reply of exactly the reply length (a copy of CommBuffer).
     std::function<void(const QByteArray &reply)> onReply;
+    // Called when the port went away while sampling, before the error is
+    // reported: the window switches its sampling off.
+    std::function<void()> onLineLost;
 
     void Start();
     void Stop();
@@ -71,5 +77,9 @@ private:
     QString m_source;
     bool m_inEvent = false;
 };
+
+// The usual onLineLost of a window: its Sample command switches sampling off
+// as the user would (only while it is on).
+void SampleOffAfterLoss(const QAction *mnuSample, const std::function<void()> &mnuSample_Click);
 
 } // namespace ws

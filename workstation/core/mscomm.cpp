@@ -2,11 +2,13 @@
 
 #include "runtime_error.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
 
 #ifndef Q_OS_WIN
+#include <poll.h>
 #include <termios.h>
 #endif
 
@@ -19,6 +21,7 @@ namespace {
 MSComm::MSComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &MSComm::scheduleCheck);
+    connect(m_port, &QSerialPort::errorOccurred, this, &MSComm::portError);
 }
 
 MSComm::~MSComm()
@@ -61,7 +64,62 @@ void MSComm::setSettings(const QString &settings)
         m_port->setBaudRate(parts.at(0).toInt());
 }
 
-bool MSComm::PortOpen() const { return m_port->isOpen(); }
+bool MSComm::PortOpen() const { return m_port->isOpen() && !m_lost; }
+
+void MSComm::requireOpen() const
+{
+    if (m_lost)
+        throw *m_lost;
+    if (!m_port->isOpen())
+        raise(err::PortNotOpen, "Operation valid only when the port is open");
+}
+
+void MSComm::portError()
+{
+    // Timeouts of the waits, unsupported line settings (a pseudo-terminal)
+    // and the errors of an open are not a lost line.
+    const auto error = m_port->error();
+    if (m_lost || !m_port->isOpen()
+        || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError
+            && error != QSerialPort::WriteError))
+        return;
+#ifndef Q_OS_WIN
+    // Qt also reports a read that found nothing after all (EAGAIN) as a
+    // resource error: only a line the driver shows as hung up is lost.
+    // Qt stops listening to the port on such an error: it listens again.
+    pollfd line{int(m_port->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        m_port->clearError();
+        QTimer::singleShot(0, this, [this] {
+            if (PortOpen())
+                m_port->setReadBufferSize(m_port->readBufferSize());
+        });
+        return;
+    }
+#endif
+    QString port = QStringLiteral("COM%1").arg(m_commPort);
+    if (m_openPath != port)
+        port += QStringLiteral(" (%1)").arg(m_openPath);
+    const QString what = error == QSerialPort::ResourceError
+                             ? QStringLiteral("the device hung up or was unplugged")
+                             : QStringLiteral("%1 error: %2")
+                                   .arg(error == QSerialPort::ReadError ? QStringLiteral("read") : QStringLiteral("write"),
+                                        m_port->errorString());
+    m_lost.emplace(err::PortLost,
+                   QStringLiteral("The connection on %1 was lost (%2); the port has been closed").arg(port, what));
+    // Qt reports the error from inside its own read or write: the port is
+    // closed, and the event raised, once that call has returned.
+    QTimer::singleShot(0, this, &MSComm::reportLoss);
+}
+
+void MSComm::reportLoss()
+{
+    if (m_port->isOpen())
+        m_port->close();
+    m_checkPending = false;
+    m_commEvent = comEventPortLost;
+    emit OnComm(); // a handler may delete this control: nothing of it is touched after
+}
 
 void MSComm::setPortOpen(bool open)
 {
@@ -71,11 +129,16 @@ void MSComm::setPortOpen(bool open)
         m_commEvent = 0;
         return;
     }
-    if (m_port->isOpen())
+    if (PortOpen())
         raise(err::PortAlreadyOpen, "Port already open");
+    if (m_port->isOpen())
+        m_port->close(); // lost: its close was still to come
+    m_lost.reset();
+    m_port->clearError();
 
     const QStringList parts = m_settings.split(QLatin1Char(','));
-    m_port->setPortName(DevicePath(m_commPort));
+    m_openPath = DevicePath(m_commPort);
+    m_port->setPortName(m_openPath);
     if (!m_port->open(QIODevice::ReadWrite)) {
         const auto error = m_port->error();
         m_port->clearError();
@@ -97,15 +160,16 @@ void MSComm::setPortOpen(bool open)
 
 void MSComm::Output(const QByteArray &bytes)
 {
-    if (!m_port->isOpen())
-        raise(err::PortNotOpen, "Operation valid only when the port is open");
+    requireOpen();
     m_port->write(bytes);
     // Hand the bytes to the driver now: the caller may block in a wait
     // before the event loop runs again.
-    while (m_port->bytesToWrite() > 0) {
+    while (m_port->bytesToWrite() > 0 && !m_lost) {
         if (!m_port->waitForBytesWritten(1000))
             break;
     }
+    if (m_lost)
+        throw *m_lost;
 }
 
 void MSComm::setWakeCount(int bytes)
@@ -133,15 +197,15 @@ void MSComm::pullWaiting()
     setWakeCount(1);
     // Qt reads the driver's buffer only from its event loop; a caller that
     // blocked in a wait must still see every byte that arrived meanwhile.
-    while (m_port->isOpen() && m_port->waitForReadyRead(0)) {
+    while (m_port->isOpen() && !m_lost && m_port->waitForReadyRead(0)) {
     }
 }
 
 QByteArray MSComm::Input()
 {
-    if (!m_port->isOpen())
-        raise(err::PortNotOpen, "Operation valid only when the port is open");
+    requireOpen();
     pullWaiting();
+    requireOpen();
     if (m_inputLen > 0)
         return m_port->read(m_inputLen);
     return m_port->readAll();
@@ -149,10 +213,32 @@ QByteArray MSComm::Input()
 
 int MSComm::InBufferCount()
 {
-    if (!m_port->isOpen())
-        raise(err::PortNotOpen, "Operation valid only when the port is open");
+    requireOpen();
     pullWaiting();
+    requireOpen();
     return int(m_port->bytesAvailable());
+}
+
+int MSComm::DropUntilQuiet(int quietMs, int limitMs)
+{
+    requireOpen();
+    QElapsedTimer clock;
+    clock.start();
+    int dropped = 0;
+    for (;;) {
+        pullWaiting();
+        requireOpen();
+        dropped += int(m_port->readAll().size());
+        const qint64 left = limitMs - clock.elapsed();
+        if (left <= 0)
+            return dropped;
+        // Blocks in the driver until a byte comes or the line has been
+        // quiet long enough; a port that fails returns at once (and throws above).
+        if (!m_port->waitForReadyRead(int(qMin<qint64>(quietMs, left)))) {
+            requireOpen();
+            return dropped;
+        }
+    }
 }
 
 void MSComm::setRThreshold(int n)
@@ -177,14 +263,15 @@ void MSComm::scheduleCheck()
 void MSComm::checkThreshold()
 {
     m_checkPending = false;
-    if (!m_port->isOpen() || m_rthreshold <= 0)
+    if (!PortOpen() || m_rthreshold <= 0)
         return;
     const qint64 waiting = m_port->bytesAvailable();
     if (waiting >= m_rthreshold) {
+        // Until the handler has read, any byte wakes the program; the next
+        // byte after that sets the wake-up count anew.
+        setWakeCount(1);
         m_commEvent = comEvReceive;
-        emit OnComm();
-        if (m_port->isOpen())
-            setWakeCount(int(m_rthreshold - qMin<qint64>(m_port->bytesAvailable(), m_rthreshold - 1)));
+        emit OnComm(); // a handler may delete this control: nothing of it is touched after
     } else {
         setWakeCount(int(m_rthreshold - waiting));
     }

@@ -1,12 +1,21 @@
 // The serial-port control every window talks to the device through: port
 // number, line settings, open state, byte output, read of everything waiting,
 // and a receive event once a threshold of bytes is waiting.
+//
+// A port that fails while open (the device hung up, the adapter was pulled, a
+// read or write error) is closed at once; the control then raises its event
+// with CommEvent() == comEventPortLost, and every later Input, Output or
+// InBufferCount raises a RuntimeError (PortLost) whose description names the
+// port and what happened, until the port is opened again.
 #pragma once
+
+#include "runtime_error.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QSerialPort;
 
@@ -16,6 +25,17 @@ class MSComm : public QObject {
     Q_OBJECT
 public:
     static constexpr int comEvReceive = 2;
+    static constexpr int comEventPortLost = 1012;
+
+    // How long the line must stay silent before a reply counts as over: the
+    // device sends a reply back to back (0.52 ms a character at 19200 baud),
+    // so some 40 character times without a byte mean it has stopped, with
+    // room for the 16 ms a USB serial adapter may hold bytes back and for the
+    // scheduling delays of a busy PC.
+    static constexpr int LineQuietMs = 20;
+    // The longest a drop waits for quiet: the line time of three pages. A line
+    // still busy after that is not answering a request; the caller goes on.
+    static constexpr int DropLimitMs = 420;
 
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
@@ -35,11 +55,16 @@ public:
     void Output(const QByteArray &bytes);           // 8018 when closed
     QByteArray Input();                             // everything waiting (InputLen 0); 8018 when closed
     int InBufferCount();
+    // Drops what is waiting and whatever follows until the line has been
+    // silent for quietMs (or limitMs have passed); returns the bytes dropped.
+    // Blocks like Delay: no event runs meanwhile.
+    int DropUntilQuiet(int quietMs = LineQuietMs, int limitMs = DropLimitMs);
 
     int RThreshold() const { return m_rthreshold; }
     void setRThreshold(int n);
 
     int CommEvent() const { return m_commEvent; }
+    bool LineLost() const { return m_lost.has_value(); } // the port failed while open
 
     // The device path behind a port number: "COMn" on Windows; elsewhere the
     // path in the environment variable COMn when set, else /dev/ttyS(n-1).
@@ -50,6 +75,9 @@ signals:
 
 private:
     void pullWaiting();
+    void requireOpen() const;
+    void portError();
+    void reportLoss();
     void scheduleCheck();
     void checkThreshold();
     void setWakeCount(int bytes);
@@ -63,6 +91,8 @@ private:
     bool m_checkPending = false;
     bool m_everOpened = false;
     int m_wakeCount = 1;
+    QString m_openPath;                 // the device path the port was opened on
+    std::optional<RuntimeError> m_lost; // why the port was closed under the program
 };
 
 } // namespace ws

@@ -61,6 +61,7 @@ RemoteSession::RemoteSession(QWidget *parent) : FormWindow(parent)
     udpPeerA = new Winsock(this);
     m_sampler = new LiveSampler(*MSComm1, this, Cmd::SampleAngles, AngleReplyLength);
     m_sampler->onReply = [this](const QByteArray &reply) { showSample(reply); };
+    m_sampler->onLineLost = [this] { SampleOffAfterLoss(mnuSample, [this] { mnuSample_Click(); }); };
     connectEvents();
     Form_Load();
 }

@@ -33,6 +33,7 @@ inline constexpr int PathNotFound = 76;
 inline constexpr int InvalidPortNumber = 8002;
 inline constexpr int PortAlreadyOpen = 8005;
 inline constexpr int PortNotOpen = 8018;
+inline constexpr int PortLost = 8020; // the port failed while open (hang-up, unplugged, I/O error)
 inline constexpr int DeviceNotAvailable = 8012;
 } // namespace err
 

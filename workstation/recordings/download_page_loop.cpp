@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -40,8 +41,35 @@ void DownloadErase::requestPage()
     Delay(StandardByteGapMs);
 }
 
+bool DownloadErase::requestNextPage(int32_t page)
+{
+    // The device answers only once the last byte is in, so a byte that comes
+    // before it still belongs to the reply before: that reply was longer than
+    // a page. The request's own waits are the time to see it.
+    SendCommand(*MSComm1, {double(Cmd::ReadPage), double(ValueToMSB(page))});
+    Delay(StandardByteGapMs);
+    const bool quietBefore = MSComm1->InBufferCount() == 0;
+    SendCommand(*MSComm1, {double(ValueToLSB(page))});
+    Delay(StandardByteGapMs);
+    return quietBefore;
+}
+
+void DownloadErase::askAgain()
+{
+    // The device never sends unasked: whatever is on the line belongs to a
+    // reply that went wrong, and must be gone before the page is asked for.
+    MSComm1->DropUntilQuiet();
+    m_dropNextReply = false;
+    requestPage();
+}
+
 void DownloadErase::MSComm1_OnComm()
 {
+    if (MSComm1->CommEvent() == MSComm::comEventPortLost) {
+        if (downloading())
+            runEvent("MSComm1_OnComm", true, [this] { MSComm1->Input(); }); // raises what was lost
+        return;
+    }
     if (MSComm1->CommEvent() != MSComm::comEvReceive)
         return;
     // A box of the watchdog's error report runs its own event loop: the reply
@@ -50,71 +78,106 @@ void DownloadErase::MSComm1_OnComm()
         m_receivePending = true;
         return;
     }
-    m_inEvent = true;
-    TrapEvent(
-        "MSComm1_OnComm",
-        [this] {
-            LastReceiveTime = QDateTime::currentDateTime();
-            lblWarning->setVisible(false);
-            CommBuffer = MSComm1->Input();
-            const int n = int(CommBuffer.size());
-            txtBufferLen->setText(QString::number(n));
-            if (n != PageSize) {
-                requestPage();
-                return;
-            }
-            if (DownloadPage != 0 && IsEndOfDataPage(CommBuffer)) {
-                DownloadEndReached = true;
-            } else {
-                if (DownloadPage != 0) {
-                    PageDataLine.clear();
-                    PageDataLine = PageText(CommBuffer, DeviceParameters.BinLinearMode,
-                                            DeviceParameters.LinearChannels);
-                    if (SaveToFile)
-                        WriteDownloadPagesToFile(DownloadPage);
-                }
-                ++DownloadPage;
-            }
-            if (DownloadPage > PageCount - 1 || DownloadEndReached) {
-                finishDownload();
-                return;
-            }
-            fraPBar->setTitle(QStringLiteral("Downloading page %1").arg(DownloadPage));
-            PBar->setValue(DownloadPage);
-            requestPage();
-        },
-        [] { ui().setBusy(false); });
-    m_inEvent = false;
-    if (m_receivePending) {
-        m_receivePending = false;
-        QTimer::singleShot(0, this, [this] {
-            if (MSComm1->PortOpen() && MSComm1->InBufferCount() > 0)
-                MSComm1_OnComm();
-        });
+    runEvent("MSComm1_OnComm", true, [this] { takeReply(); });
+}
+
+void DownloadErase::takeReply()
+{
+    LastReceiveTime = QDateTime::currentDateTime();
+    lblWarning->setVisible(false);
+    CommBuffer = MSComm1->Input();
+    const int n = int(CommBuffer.size());
+    txtBufferLen->setText(QString::number(n));
+    if (n != PageSize || m_dropNextReply) {
+        askAgain();
+        return;
     }
+    const QByteArray reply = CommBuffer;
+    const bool end = DownloadPage != 0 && IsEndOfDataPage(reply);
+    const int32_t next = end ? DownloadPage : DownloadPage + 1;
+    if (end || next > PageCount - 1) {
+        // No request follows to show a reply that was too long: wait for quiet.
+        if (MSComm1->DropUntilQuiet() > 0) {
+            requestPage();
+            return;
+        }
+        if (end)
+            DownloadEndReached = true;
+        else if (!keepPage(reply))
+            return;
+        DownloadPage = next;
+        finishDownload();
+        return;
+    }
+    if (!requestNextPage(next)) {
+        m_dropNextReply = true; // the page asked for comes to nothing; this one is asked again
+        return;
+    }
+    if (!keepPage(reply))
+        return;
+    DownloadPage = next;
+    fraPBar->setTitle(QStringLiteral("Downloading page %1").arg(DownloadPage));
+    PBar->setValue(DownloadPage);
+}
+
+bool DownloadErase::keepPage(const QByteArray &reply)
+{
+    if (DownloadPage == 0)
+        return true; // the session page is dropped unread
+    PageDataLine.clear();
+    PageDataLine = PageText(reply, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
+    if (!SaveToFile || WriteDownloadPagesToFile(DownloadPage))
+        return true;
+    // The writer has said which page and file; nothing more goes into it.
+    if (downloading())
+        stopDownload();
+    return false;
 }
 
 void DownloadErase::TimerSampling_Timer()
 {
     if (m_inEvent)
         return;
+    runEvent("TimerSampling_Timer", false, [this] {
+        DownloadSeconds += 1;
+        txtTimer->setText(NumberText(DownloadSeconds));
+        if (silentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
+            TimerSampling->stop();
+            lblWarning->setVisible(true);
+            askAgain();
+            TimerSampling->start();
+        } else {
+            lblWarning->setVisible(false);
+        }
+    });
+}
+
+template <typename Body>
+void DownloadErase::runEvent(const char *source, bool pointerBackOnError, Body body)
+{
+    const bool outer = m_inEvent;
     m_inEvent = true;
-    TrapEvent(
-        "TimerSampling_Timer",
-        [this] {
-            DownloadSeconds += 1;
-            txtTimer->setText(NumberText(DownloadSeconds));
-            if (silentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
-                TimerSampling->stop();
-                lblWarning->setVisible(true);
-                requestPage();
-                TimerSampling->start();
-            } else {
-                lblWarning->setVisible(false);
-            }
-        },
-        [] {});
-    m_inEvent = false;
+    const QPointer<DownloadErase> alive(this); // the window may go while a box is open
+    TrapEvent(source, body, [this, pointerBackOnError] {
+        if (pointerBackOnError)
+            ui().setBusy(false);
+        // A port that went away ends the download; the report says which.
+        if (MSComm1->LineLost() && downloading())
+            stopDownload();
+    });
+    if (!alive)
+        return;
+    m_inEvent = outer;
+    if (outer)
+        return;
+    // A reply that came while a box was open is handled now.
+    if (m_receivePending) {
+        m_receivePending = false;
+        QTimer::singleShot(0, this, [this] {
+            if (downloading() && MSComm1->PortOpen() && MSComm1->InBufferCount() > 0)
+                MSComm1_OnComm();
+        });
+    }
 }
 
 void DownloadErase::finishDownload()

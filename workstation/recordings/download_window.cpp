@@ -166,9 +166,9 @@ void DownloadErase::startDownload()
     int step = 0;
     for (const auto &r : reads) {
         if (!(this->*r.read)()) {
-            mnuDownload->setEnabled(true);
             endStart(QStringLiteral("Download %1 parameters were not retrieved! Download failed!")
                          .arg(QLatin1String(r.group)));
+            mnuDownload->setEnabled(true); // not while the message is up
             return;
         }
         PBar->setValue(++step);
@@ -198,6 +198,7 @@ void DownloadErase::startDownload()
     PBar->setValue(0);
     MSComm1->setRThreshold(PageSize);
     DownloadEndReached = false;
+    m_dropNextReply = false;
     OpenCommPort(*MSComm1, this);
     TimerSampling->start();
     requestPage();

@@ -9,6 +9,7 @@
 #include "header_reads.h"
 
 #include <QByteArray>
+#include <cstdint>
 
 class QAction;
 class QGroupBox;
@@ -60,7 +61,13 @@ private:
     void startDownload();
     void stopDownload();
     void finishDownload();
-    void requestPage();
+    void requestPage();                  // DownloadPage, with the waits of a request
+    bool requestNextPage(int32_t page);  // false: the reply before was longer than a page
+    void askAgain();                     // lets the line go quiet, then asks for DownloadPage again
+    void takeReply();
+    bool keepPage(const QByteArray &reply); // false: its line could not be written (download stopped)
+    template <typename Body>
+    void runEvent(const char *source, bool pointerBackOnError, Body body);
     void endStart(const QString &message);
     bool GetModeParameters();
     bool GetFirmwareParameters();
@@ -72,6 +79,7 @@ private:
     bool m_inEvent = false;      // a receive event or a watchdog tick is running
     bool m_receivePending = false;
     int m_recording = 0; // the download's own recording (SaveToFile)
+    bool m_dropNextReply = false; // the reply in flight answers a request made in vain
 };
 
 // Shows the one Download window (made on first use).

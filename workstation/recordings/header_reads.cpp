@@ -58,7 +58,10 @@ int PlanWaitMs(const HeaderReadPlan &plan)
 
 QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
 {
-    control.Input();
+    // Bytes waiting mean the line is still carrying an earlier reply: they
+    // go, together with whatever of it is still to come.
+    if (control.InBufferCount() > 0)
+        control.DropUntilQuiet();
     Delay(plan.waitBeforeMs);
     for (const HeaderRequest &r : plan.requests) {
         if (r.address)

@@ -40,9 +40,10 @@ HeaderReadPlan Header2ReadPlan();  // cells 2 to 17
 // request included).
 int PlanWaitMs(const HeaderReadPlan &plan);
 
-// Runs a plan on an open control: drops what is waiting, sends the requests
-// with their waits, then takes every byte waiting in one read (also left in
-// CommBuffer). Errors of the control propagate.
+// Runs a plan on an open control: drops what is waiting (and what follows
+// until the line is quiet), sends the requests with their waits, then takes
+// every byte waiting in one read (also left in CommBuffer). Errors of the
+// control propagate.
 QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan);
 
 // A value in the user's number format, shortest form with a leading zero

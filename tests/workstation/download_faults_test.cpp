@@ -1,0 +1,211 @@
+// The download when the line or the disk fails: wrong, late and lost
+// replies at the device's real line rate, a device that goes away, a data
+// file that can no longer be written, and a reply that comes while a box is
+// open.
+#include "download_fixture.h"
+
+#include "device_link.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using kestrava::Fault;
+using kestrava::FaultKind;
+
+double processCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    auto sec = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+    return sec(ru.ru_utime) + sec(ru.ru_stime);
+}
+
+// Limits the size of every file this process writes, as a full disk would;
+// writing past it fails with EFBIG instead of a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// Paced like the real cable, every kind of wrong reply at some page of a
+// twelve-page recording: each page is asked for again until it comes whole,
+// and the file holds exactly the device's pages.
+TEST_F(Download, PacedDownloadGetsBackInStepAfterEveryWrongReply)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu->loadRecording(kestrava::makeBinRecording(12)); // pages 1..12, the marker on 13
+    const struct { int page; Fault fault; } faults[] = {
+        {0, {FaultKind::LongReply, 1, 36}},  // 300 bytes
+        {2, {FaultKind::ShortReply, 1, 1}},  // 263 bytes
+        {4, {FaultKind::LongReply, 1, 36}},
+        {5, {FaultKind::Delay, 1, 2500}},    // late: the watchdog has asked again meanwhile
+        {7, {FaultKind::Silence}},           // lost
+        {9, {FaultKind::LongReply, 1, 1}},   // 265 bytes
+        {12, {FaultKind::LongReply, 1, 36}}, // the last page
+        {13, {FaultKind::LongReply, 1, 8}},  // the marker
+    };
+    for (auto f : faults) {
+        f.fault.onlyPage = f.page;
+        emu->injectFault(f.fault);
+    }
+    open();
+    ui.queueFile(dataPath(QStringLiteral("paced.qdf")));
+    window->mnuDownload_Click();
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, 4 * DownloadMs));
+    EXPECT_EQ(emu->armedFaults(), 0u);
+    EXPECT_TRUE(ui.shown(Completed));
+    expectPageLines(linesOf(dataPath(QStringLiteral("paced.qdf"))), 1, 12, emu.emu());
+    expectIdle();
+}
+
+// The device goes away mid-download: one message that names the port, the
+// download stopped, the port closed, and the program idle again.
+TEST_F(RunningDownload, DeviceThatHangsUpEndsTheDownloadAndSaysWhy)
+{
+    startLong();
+    const QString port = (*emu).path();
+    (*emu)->hangUp();
+    ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }, 6000));
+    const QString text = ui.messages.at(messagesBefore).text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Number: 8020\r\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("COM1 (%1)").arg(port))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("was lost"))) << qPrintable(text);
+    expectIdle();
+
+    const double cpu0 = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    testsupport::pumpFor(2000);
+    const double cpuShare = (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    EXPECT_LT(cpuShare, 0.3);
+    EXPECT_EQ(ui.messages.size(), messagesBefore + 1);
+    EXPECT_FALSE(ui.shown(Completed));
+    expectValidSoFar();
+}
+
+class FailedWrite : public RunningDownload {
+protected:
+    // The download stopped at the first page it could not write, with one
+    // message naming the file and that page; what the file holds is whole.
+    void expectStoppedOnce(int number)
+    {
+        ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }, DownloadMs));
+        const QString path = QDir::toNativeSeparators(dataPath(QStringLiteral("long.qdf")));
+        const QString text = ui.messages.at(messagesBefore).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Number: %1\r\nSource: WriteDownloadPagesToFile\r\n").arg(number)))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be written to %1").arg(path))) << qPrintable(text);
+        const QRegularExpression page(QStringLiteral(": page (\\d+) could not"));
+        const auto m = page.match(text);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(text);
+        expectIdle();
+        const size_t requests = (*emu)->commandCount();
+        testsupport::pumpFor(2500);
+        EXPECT_EQ((*emu)->commandCount(), requests);
+        EXPECT_EQ(ui.messages.size(), messagesBefore + 1);
+        EXPECT_FALSE(ui.shown(Completed));
+        EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("long.csv"))));
+        if (QFile::exists(dataPath(QStringLiteral("long.qdf")))) {
+            expectValidSoFar();
+            EXPECT_EQ(linesOf(dataPath(QStringLiteral("long.qdf"))).size(), 12 + m.captured(1).toInt() - 1);
+        }
+    }
+};
+
+TEST_F(FailedWrite, DiskFullCutsThePartRecordAndStops)
+{
+    startLong();
+    const qint64 size = QFileInfo(dataPath(QStringLiteral("long.qdf"))).size();
+    FileSizeLimit limit(rlim_t(size + 900)); // room for one page line and part of the next
+    expectStoppedOnce(61);
+}
+
+TEST_F(FailedWrite, FileMadeReadOnlyStops)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes a read-only file all the same";
+    startLong();
+    QFile::setPermissions(dataPath(QStringLiteral("long.qdf")), QFile::ReadOwner | QFile::ReadGroup);
+    expectStoppedOnce(75);
+}
+
+TEST_F(FailedWrite, FileRemovedStopsAndIsNotMadeAnew)
+{
+    startLong();
+    ASSERT_TRUE(QFile::remove(dataPath(QStringLiteral("long.qdf"))));
+    expectStoppedOnce(53);
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("long.qdf"))));
+}
+
+// The watchdog's request fails and its error box stays open while the page
+// comes after all: once the box is closed the page is taken.
+TEST_F(Download, AReplyThatComesWhileTheWatchdogsBoxIsOpenIsTaken)
+{
+    KestravaOnPort emu(1);
+    emu->loadRecording(kestrava::makeBinRecording(3));
+    Fault lost{FaultKind::Silence};
+    lost.onlyPage = 2;
+    emu->injectFault(lost);
+    open();
+    ui.queueFile(dataPath(QStringLiteral("box.qdf")));
+    window->mnuDownload_Click();
+    ASSERT_TRUE(waitUntil([&] { return requestedPages(emu.emu()).size() == 3; }, DownloadMs));
+    window->MSComm1->setPortOpen(false); // the watchdog's request will fail
+    bool pendingWhileOpen = false;
+    bool acted = false;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (acted || !m.text.contains(QStringLiteral("Source: TimerSampling_Timer")))
+            return;
+        acted = true;
+        window->MSComm1->setPortOpen(true);
+        const QByteArray page2 = pageBytes(emu.emu(), 2);
+        emu->sendUnsolicited(std::vector<std::uint8_t>(page2.begin(), page2.end()));
+        pendingWhileOpen = waitUntil([&] { return window->MSComm1->InBufferCount() >= PageSize; });
+        testsupport::pumpFor(100); // the receive event comes and must wait for the box
+    };
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+    EXPECT_TRUE(pendingWhileOpen);
+    expectPageLines(linesOf(dataPath(QStringLiteral("box.qdf"))), 1, 3, emu.emu());
+}
+
+// The Download item comes back only after the failure has been told.
+TEST_F(Download, DownloadItemIsEnabledAfterTheFailureMessage)
+{
+    KestravaOnPort emu(1);
+    emu->injectFault({FaultKind::ShortReply, 1, 1, 'r'});
+    open();
+    std::optional<bool> enabledDuringMessage;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (m.text.endsWith(QStringLiteral("Download failed!")))
+            enabledDuringMessage = window->mnuDownload->isEnabled();
+    };
+    window->mnuDownload_Click();
+    ASSERT_TRUE(enabledDuringMessage.has_value());
+    EXPECT_FALSE(*enabledDuringMessage);
+    EXPECT_TRUE(window->mnuDownload->isEnabled());
+}
