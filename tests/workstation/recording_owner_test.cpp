@@ -127,3 +127,24 @@ TEST_F(RecordingOwner, TheDownloadWindowLeavesALiveRecordingRunning)
     angles->mnuSave->trigger();
     EXPECT_FALSE(SaveToFile); // its own recording it does switch off
 }
+
+TEST_F(RecordingOwner, ALiveRecordingMadeDuringADownloadTakesNoPageFromIt)
+{
+    constexpr int Pages = 8;
+    emu->loadRecording(kestrava::makeBinRecording(Pages));
+    startShell();
+    QPointer<Angles> angles = ShowAngles();
+    // Save switched on into a new file, then off again, while the pages come.
+    download(QStringLiteral("download.qdf"), [&] {
+        saveInto(angles.data(), QStringLiteral("angles.qdf"));
+        ASSERT_TRUE(waitUntil([] { return DownloadPage > 4; }));
+        angles->mnuSave->trigger();
+        EXPECT_FALSE(angles->mnuSave->isChecked());
+    });
+    expectEveryPage(dataPath(QStringLiteral("download.qdf")), Pages);
+    // The live file holds its header and column lines only (it never sampled).
+    const QStringList live = fileLines(dataPath(QStringLiteral("angles.qdf")));
+    EXPECT_EQ(live.size(), HeaderLines({}, KindAngles()).size()
+                               + ColumnLines(KindAngles(), DeviceParameters.BinLinearMode,
+                                             DeviceParameters.LinearChannels).size());
+}

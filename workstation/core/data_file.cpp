@@ -108,19 +108,21 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind)
     }
 }
 
-bool WriteDownloadPagesToFile(int32_t page)
+bool WriteDownloadPagesToFile(int32_t page) { return WriteDownloadPagesToFile(page, DataFileName); }
+
+bool WriteDownloadPagesToFile(int32_t page, const QString &path)
 {
     // The page lines belong under the header CreateDataFile wrote: a file
     // that has gone is not made anew without it.
     return Trap(QStringLiteral("WriteDownloadPagesToFile"), [] { return QStringLiteral("General"); }, [&] {
         try {
-            writeLines(DataFileName, {PageRecordLine(page, PageDataLine)},
+            writeLines(path, {PageRecordLine(page, PageDataLine)},
                        QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
         } catch (const RuntimeError &e) {
             throw RuntimeError(e.number(), QStringLiteral("%1: page %2 could not be written to %3")
                                                .arg(e.description())
                                                .arg(page)
-                                               .arg(QDir::toNativeSeparators(DataFileName)));
+                                               .arg(QDir::toNativeSeparators(path)));
         }
     });
 }

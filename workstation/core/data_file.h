@@ -28,6 +28,9 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind);
 // whether the line was written, names the file and the page in its report,
 // and never makes a data file that has gone anew (its header would be lost).
 bool WriteDownloadPagesToFile(int32_t page);      // page, PageDataLine
+// The same into the file a download started with, which a live window's new
+// recording (it moves DataFileName) must not take away from it.
+bool WriteDownloadPagesToFile(int32_t page, const QString &path);
 void WriteAccelerometersToFile(const QString &time); // time, AccX, AccY, AccZ
 void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
 

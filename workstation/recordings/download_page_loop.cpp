@@ -126,7 +126,9 @@ bool DownloadErase::keepPage(const QByteArray &reply)
         return true; // the session page is dropped unread
     PageDataLine.clear();
     PageDataLine = PageText(reply, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
-    if (!SaveToFile || WriteDownloadPagesToFile(DownloadPage))
+    // The download's own recording is on from its start to its end, whatever
+    // a live window switches meanwhile.
+    if (WriteDownloadPagesToFile(DownloadPage, m_dataFile))
         return true;
     // The writer has said which page and file; nothing more goes into it.
     if (downloading())
@@ -185,7 +187,7 @@ void DownloadErase::finishDownload()
     TimerSampling->stop();
     CloseCommPort(*MSComm1, this);
     if (DeviceParameters.BinLinearMode == 1)
-        MakeLinearCSV(DataFileName);
+        MakeLinearCSV(m_dataFile);
     fraPBar->setTitle(QStringLiteral("Download Progress"));
     PBar->setValue(0);
     mnuDownload->setChecked(false);
@@ -197,8 +199,8 @@ void DownloadErase::finishDownload()
     if (ui().message(QStringLiteral("Would you like to graph this download immediately?"), Buttons::YesNo,
                      Icon::None, KestravaTitle(), Answer::Yes) == Answer::Yes) {
         GraphImmediately = true;
-        GraphFileName = DataFileName;
-        DataFileName.clear();
+        GraphFileName = m_dataFile;
+        releaseDataFile();
         Open(Openers().Graph);
     } else {
         GraphImmediately = false;

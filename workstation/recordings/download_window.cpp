@@ -188,6 +188,7 @@ void DownloadErase::startDownload()
         endStart(QStringLiteral("No data file has been selected!"));
         return;
     }
+    m_dataFile = DataFileName;
 
     ui().setBusy(true);
     mnuDownload->setChecked(true);
@@ -213,9 +214,17 @@ void DownloadErase::stopDownload()
     mnuDownload->setChecked(false);
     txtBufferLen->clear();
     txtTimer->clear();
-    DataFileName.clear();
+    releaseDataFile();
     CommonDialog1.FileName.clear();
     ui().setBusy(false);
+}
+
+void DownloadErase::releaseDataFile()
+{
+    // A live window that chose a file of its own meanwhile keeps it.
+    if (DataFileName == m_dataFile)
+        DataFileName.clear();
+    m_dataFile.clear();
 }
 
 bool DownloadErase::runRead(const HeaderReadPlan &plan, bool closeByFlag, QByteArray &reply)

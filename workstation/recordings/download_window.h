@@ -61,6 +61,7 @@ private:
     void startDownload();
     void stopDownload();
     void finishDownload();
+    void releaseDataFile(); // DataFileName cleared only while it names this download's file
     void requestPage();                  // DownloadPage, with the waits of a request
     bool requestNextPage(int32_t page);  // false: the reply before was longer than a page
     void askAgain();                     // lets the line go quiet, then asks for DownloadPage again
@@ -79,6 +80,7 @@ private:
     bool m_inEvent = false;      // a receive event or a watchdog tick is running
     bool m_receivePending = false;
     int m_recording = 0; // the download's own recording (SaveToFile)
+    QString m_dataFile;  // the file this download writes, whatever DataFileName says meanwhile
     bool m_dropNextReply = false; // the reply in flight answers a request made in vain
 };
 
