@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 
 using namespace pintra;
@@ -35,6 +36,9 @@ struct FormCase {
     const char *name;
     std::function<QWidget *()> open;
 };
+
+// Test listings name the case, not the bytes of its opener.
+inline void PrintTo(const FormCase &c, std::ostream *out) { *out << c.name; }
 
 class FormLayout : public ::testing::TestWithParam<FormCase> {
 protected:

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <functional>
+#include <ostream>
 
 using namespace ws;
 using layoutcheck::BoxText;
@@ -60,6 +61,9 @@ struct WindowCase {
     bool talvorn;
     Opener open;
 };
+
+// Test listings name the case, not the bytes of its opener.
+inline void PrintTo(const WindowCase &c, std::ostream *out) { *out << c.name; }
 
 class WindowLayout : public testsupport::LiveWindowTest, public ::testing::WithParamInterface<WindowCase> {
 public:
