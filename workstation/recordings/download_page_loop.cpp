@@ -9,6 +9,7 @@
 #include "linear_csv.h"
 #include "mscomm.h"
 #include "number_text.h"
+#include "page_step.h"
 #include "shared_state.h"
 #include "ui.h"
 #include "window_openers.h"
@@ -86,44 +87,42 @@ void DownloadErase::takeReply()
     LastReceiveTime = QDateTime::currentDateTime();
     lblWarning->setVisible(false);
     CommBuffer = MSComm1->Input();
-    const int n = int(CommBuffer.size());
-    txtBufferLen->setText(QString::number(n));
-    if (n != PageSize || m_dropNextReply) {
+    txtBufferLen->setText(QString::number(CommBuffer.size()));
+    const QByteArray reply = CommBuffer;
+    const PageStep step = NextPageStep(reply, m_dropNextReply, DownloadPage, PageCount);
+    switch (step.action) {
+    case PageStep::Action::AskAgain:
         askAgain();
         return;
-    }
-    const QByteArray reply = CommBuffer;
-    const bool end = DownloadPage != 0 && IsEndOfDataPage(reply);
-    const int32_t next = end ? DownloadPage : DownloadPage + 1;
-    if (end || next > PageCount - 1) {
+    case PageStep::Action::Finish:
         // No request follows to show a reply that was too long: wait for quiet.
         if (MSComm1->DropUntilQuiet() > 0) {
             requestPage();
             return;
         }
-        if (end)
+        if (step.endReached)
             DownloadEndReached = true;
-        else if (!keepPage(reply))
+        if (step.writePage && !writePage(reply))
             return;
-        DownloadPage = next;
+        DownloadPage = step.nextPage;
         finishDownload();
         return;
-    }
-    if (!requestNextPage(next)) {
-        m_dropNextReply = true; // the page asked for comes to nothing; this one is asked again
+    case PageStep::Action::AskNext:
+        if (!requestNextPage(step.nextPage)) {
+            m_dropNextReply = true; // the page asked for comes to nothing; this one is asked again
+            return;
+        }
+        if (step.writePage && !writePage(reply))
+            return;
+        DownloadPage = step.nextPage;
+        fraPBar->setTitle(QStringLiteral("Downloading page %1").arg(DownloadPage));
+        PBar->setValue(DownloadPage);
         return;
     }
-    if (!keepPage(reply))
-        return;
-    DownloadPage = next;
-    fraPBar->setTitle(QStringLiteral("Downloading page %1").arg(DownloadPage));
-    PBar->setValue(DownloadPage);
 }
 
-bool DownloadErase::keepPage(const QByteArray &reply)
+bool DownloadErase::writePage(const QByteArray &reply)
 {
-    if (DownloadPage == 0)
-        return true; // the session page is dropped unread
     PageDataLine.clear();
     PageDataLine = PageText(reply, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
     // The download's own recording is on from its start to its end, whatever

@@ -66,7 +66,7 @@ private:
     bool requestNextPage(int32_t page);  // false: the reply before was longer than a page
     void askAgain();                     // lets the line go quiet, then asks for DownloadPage again
     void takeReply();
-    bool keepPage(const QByteArray &reply); // false: its line could not be written (download stopped)
+    bool writePage(const QByteArray &reply); // false: its line could not be written (download stopped)
     template <typename Body>
     void runEvent(const char *source, bool pointerBackOnError, Body body);
     void endStart(const QString &message);
