@@ -264,13 +264,7 @@ void Configuration::mnuCalibrate_Click() { Open(Openers().Calibrate); }
 
 void Configuration::endSequence() { ParamSequence::end(this); }
 
-void Configuration::mnuReturn_Click()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
+void Configuration::mnuReturn_Click() { CloseForm(this); }
 
 void Configuration::closeEvent(QCloseEvent *event)
 {

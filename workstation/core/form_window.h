@@ -21,4 +21,8 @@ protected:
     QList<QMenu *> m_menus;
 };
 
+// Closes the window together with the frame's child window around it (or
+// on its own without a frame).
+void CloseForm(QWidget *window);
+
 } // namespace ws

@@ -22,14 +22,6 @@ void ShowInFrame(QWidget *window)
         window->show();
 }
 
-void CloseForm(QWidget *window)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        sub->close();
-    else
-        window->close();
-}
-
 void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind, int &recording)
 {
     // No file chosen in this window (or none that could be written):

@@ -2,6 +2,8 @@
 // showing one in the frame and closing it with its frame window.
 #pragma once
 
+#include "form_window.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -40,8 +42,5 @@ void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &
 
 // A live window that goes away takes its sampling and its own recording with it.
 void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave, int recording);
-
-// Closes the window together with the frame's child window around it.
-void CloseForm(QWidget *window);
 
 } // namespace ws

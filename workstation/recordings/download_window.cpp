@@ -295,13 +295,7 @@ bool DownloadErase::GetHeader2Parameters()
 void DownloadErase::mnuGraph_Click() { Open(Openers().Graph); }
 void DownloadErase::mnuGBP_Click() { Open(Openers().GraphBP); }
 
-void DownloadErase::mnuReturn_Click()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
+void DownloadErase::mnuReturn_Click() { CloseForm(this); }
 
 void DownloadErase::closeEvent(QCloseEvent *event)
 {

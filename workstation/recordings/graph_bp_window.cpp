@@ -223,7 +223,7 @@ void GraphBP::cmdShowAll_Click()
     }
 }
 
-void GraphBP::mnuReturn_Click() { CloseChildWindow(this); }
+void GraphBP::mnuReturn_Click() { CloseForm(this); }
 
 GraphBP *GraphBPWindow() { return g_graphBP; }
 

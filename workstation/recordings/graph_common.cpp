@@ -101,14 +101,6 @@ void SetDivisionTicks(CWGraph *graph, int axis, int divisions, int subTicks)
     a->setSubTicks(subTicks > 0);
 }
 
-void CloseChildWindow(QWidget *window)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        sub->close();
-    else
-        window->close();
-}
-
 void ShowChildWindow(QWidget *window)
 {
     if (MDIForm1 *frame = Frame()) {

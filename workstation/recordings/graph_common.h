@@ -35,9 +35,6 @@ void SetAutomaticTicks(CWGraph *graph, int axis);
 // end, with `subTicks` minor ticks in each.
 void SetDivisionTicks(CWGraph *graph, int axis, int divisions, int subTicks);
 
-// Closes a child window of the frame (its frame window too).
-void CloseChildWindow(QWidget *window);
-
 // Shows the one instance of a child window, making it when there is none.
 template <typename W> W *ShowSingleWindow(QPointer<W> &instance)
 {

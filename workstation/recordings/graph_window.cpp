@@ -307,7 +307,7 @@ void Graph::cmdPrevious_Click()
     });
 }
 
-void Graph::mnuReturn_Click() { CloseChildWindow(this); }
+void Graph::mnuReturn_Click() { CloseForm(this); }
 
 Graph *GraphWindow() { return g_graph; }
 
