@@ -25,7 +25,8 @@ TEST(NumberText, LeadingNumberOrOverflowTellsATooLargeNumber)
     const struct { const char *text; double v; bool overflow; } cases[] = {
         {"12.5x", 12.5, false}, {"abc", 0, false}, {"-", 0, false}, {"1e308", 1e308, false},
         {"1e309", 0, true},     {"-1e400", 0, true}, {"0.01e311", 0, true}, {"1e-400", 0, false},
-        {"0.0000e400", 0, false}, {"100000e-5", 1, false},
+        {"0.0000e400", 0, false}, {"100000e-5", 1, false}, {"1e99999999999999999999", 0, true},
+        {"0.1e-99999999999999999999", 0, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
 #include <string>
 #include <string_view>
 
@@ -67,41 +69,13 @@ QString NumberText(double value)
 }
 
 namespace {
-// Whether digits[.digits][e[sign]digits], out of a double's range, is too
-// large (rather than too small): its decimal order of magnitude is positive.
+// Whether a number out of a double's range is too large (rather than too
+// small): the C library reads it as an infinity then, in the C locale
+// whatever the user's number settings are.
 bool tooLarge(std::string_view number)
 {
-    long long order = 0;
-    bool seenDigit = false, afterPoint = false;
-    size_t i = 0;
-    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
-        const char c = number[i];
-        if (c == '.') {
-            afterPoint = true;
-        } else if (!afterPoint) {
-            if (seenDigit || c != '0') {
-                ++order; // a digit before the point, leading zeros aside
-                seenDigit = true;
-            }
-        } else if (!seenDigit) {
-            if (c == '0')
-                --order; // a zero between the point and the first digit
-            else
-                seenDigit = true;
-        }
-    }
-    if (i < number.size()) {
-        long long exponent = 0;
-        bool negative = false;
-        for (size_t k = i + 1; k < number.size(); ++k) {
-            if (number[k] == '-')
-                negative = true;
-            else if (number[k] >= '0' && number[k] <= '9' && exponent < 100000000)
-                exponent = exponent * 10 + (number[k] - '0');
-        }
-        order += negative ? -exponent : exponent;
-    }
-    return seenDigit && order > 0;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return std::isinf(strtod_l(std::string(number).c_str(), nullptr, cLocale));
 }
 
 // The leading number, and whether it was too large for a double.
@@ -148,7 +122,7 @@ Leading leadingNumber(std::string_view text)
     double v = 0;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
     if (r.ec == std::errc::result_out_of_range)
-        return {0, tooLarge(text.substr(digitsStart, end - digitsStart))};
+        return {0, tooLarge(number)};
     if (r.ec != std::errc() || !std::isfinite(v))
         return {};
     return {v, false};
