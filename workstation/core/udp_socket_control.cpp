@@ -31,6 +31,16 @@ QHostAddress AsIPv4(const QHostAddress &a)
     return ok ? QHostAddress(v4) : a;
 }
 
+// The IPv4 addresses among those a look-up found.
+QList<QHostAddress> IPv4Only(const QList<QHostAddress> &addresses)
+{
+    QList<QHostAddress> out;
+    for (const QHostAddress &a : addresses)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            out.append(a);
+    return out;
+}
+
 } // namespace
 
 QList<QHostAddress> ResolveRemoteHost(const QString &host)
@@ -40,13 +50,8 @@ QList<QHostAddress> ResolveRemoteHost(const QString &host)
         return {};
     QHostAddress literal;
     if (literal.setAddress(name))
-        return literal.protocol() == QAbstractSocket::IPv4Protocol ? QList<QHostAddress>{literal}
-                                                                   : QList<QHostAddress>{};
-    QList<QHostAddress> out;
-    for (const QHostAddress &a : QHostInfo::fromName(name).addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            out.append(a);
-    return out;
+        return IPv4Only({literal});
+    return IPv4Only(QHostInfo::fromName(name).addresses());
 }
 
 bool SenderMatches(const QHostAddress &sender, const QList<QHostAddress> &remote)
@@ -67,11 +72,17 @@ Winsock::~Winsock() = default;
 
 void Winsock::setRemoteHost(const QString &host)
 {
-    const QList<QHostAddress> addresses = ResolveRemoteHost(host);
-    if (addresses.isEmpty())
+    if (!takeRemoteHost(host, ResolveRemoteHost(host)))
         Raise(err::SocketHostNotFound, "Host not found");
+}
+
+bool Winsock::takeRemoteHost(const QString &host, const QList<QHostAddress> &addresses)
+{
+    if (addresses.isEmpty())
+        return false; // the previous host stays
     m_remoteHost = host;
     m_remoteAddresses = addresses;
+    return true;
 }
 
 void Winsock::LookUpRemoteHost(const QString &host, std::function<void(bool found)> done)
@@ -79,27 +90,12 @@ void Winsock::LookUpRemoteHost(const QString &host, std::function<void(bool foun
     const int lookUp = ++m_lookUp;
     const QString name = host.trimmed();
     QHostAddress literal;
-    if (name.isEmpty() || literal.setAddress(name)) {
-        const QList<QHostAddress> addresses = ResolveRemoteHost(name);
-        if (!addresses.isEmpty()) {
-            m_remoteHost = host;
-            m_remoteAddresses = addresses;
-        }
-        done(!addresses.isEmpty());
-        return;
-    }
+    if (name.isEmpty() || literal.setAddress(name))
+        return done(takeRemoteHost(host, ResolveRemoteHost(name))); // nothing to look up
     QHostInfo::lookupHost(name, this, [this, lookUp, host, done](const QHostInfo &info) {
         if (lookUp != m_lookUp)
             return; // a later look-up took its place
-        QList<QHostAddress> addresses;
-        for (const QHostAddress &a : info.addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol)
-                addresses.append(a);
-        if (!addresses.isEmpty()) {
-            m_remoteHost = host;
-            m_remoteAddresses = addresses;
-        }
-        done(!addresses.isEmpty());
+        done(takeRemoteHost(host, IPv4Only(info.addresses())));
     });
 }
 

@@ -74,6 +74,8 @@ signals:
 
 private:
     void readPending();
+    // Takes host with its addresses; false (nothing changed) when there are none.
+    bool takeRemoteHost(const QString &host, const QList<QHostAddress> &addresses);
     bool fromRemoteHost(const QHostAddress &sender) const;
 
     QUdpSocket *m_socket;
