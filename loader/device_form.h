@@ -96,7 +96,10 @@ private:
     bool sendAndAck(const char *format, long value);
     bool setAddress(long address);
     bool setAddressUnlessNext(long address);
+    bool readWordText(char (&reply)[6]); // "r1\n": the word at the pointer as hex digits
     bool readWord(long &value);
+    bool readVersion(int &version, long &statusAddress);
+    bool readStatusWord(long statusAddress, char (&reply)[6]);
     bool readStatusCode(long statusAddress, int &deviceCode);
     bool writeExpectingLineFeed(const char *format, long value, LoaderMessage failure, long reported);
     bool setProgress(int percent);

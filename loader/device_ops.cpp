@@ -33,11 +33,17 @@ bool TDeviceForm::setAddressUnlessNext(long address)
 }
 
 // "r1\n": the word at the pointer, which moves on by one.
+bool TDeviceForm::readWordText(char (&reply)[6])
+{
+    if (!SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
+    ++pointer_;
+    return true;
+}
+
 bool TDeviceForm::readWord(long &value)
 {
     char reply[6];
-    if (!SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
-    ++pointer_;
+    if (!readWordText(reply)) return false;
     value = hexField(reply, 0, 4);
     if (value < 0) return invalidReply();
     return true;

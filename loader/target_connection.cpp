@@ -59,11 +59,9 @@ long TDeviceForm::ConnectTarget()
     }
 
     SioRxClear(port);
-    char reply[8];
-    if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return 0;
     int version = 0;
     long statusAddress = 0;
-    if (!parseVersionReply(reply, version, statusAddress)) return invalidReply();
+    if (!readVersion(version, statusAddress)) return 0;
 
     const DeviceModel *model = &LegacyModel;
     if (version != LegacyBootloaderVersion) {
@@ -85,13 +83,25 @@ long TDeviceForm::ConnectTarget()
     return statusAddress;
 }
 
+// "rFFFF\n": the bootloader's version and the address of its status word.
+bool TDeviceForm::readVersion(int &version, long &statusAddress)
+{
+    char reply[8];
+    if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return false;
+    return parseVersionReply(reply, version, statusAddress) || invalidReply();
+}
+
+// The status word at statusAddress, as its four hex digits.
+bool TDeviceForm::readStatusWord(long statusAddress, char (&reply)[6])
+{
+    return setAddress(statusAddress) && readWordText(reply);
+}
+
 // Reads the status word at statusAddress; its high byte is the device code.
 bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
 {
-    if (!setAddress(statusAddress)) return false;
     char reply[6];
-    if (!SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
-    ++pointer_;
+    if (!readStatusWord(statusAddress, reply)) return false;
     const long code = hexField(reply, 0, 2);
     if (code < 0) return invalidReply();
     deviceCode = int(code);
@@ -101,12 +111,10 @@ bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
 bool TDeviceForm::ShowTargetInfo()
 {
     if (!ConnectTarget()) return false;
-    char reply[8];
-    if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return false;
     int version = 0;
     long statusAddress = 0;
-    if (!parseVersionReply(reply, version, statusAddress)) return invalidReply();
-    if (!setAddress(statusAddress) || !SendCommand("r1\n") || !ReadReply(reply, 5)) return false;
+    char reply[6];
+    if (!readVersion(version, statusAddress) || !readStatusWord(statusAddress, reply)) return false;
     int deviceCode = 0, status = 0;
     if (!parseStatusWord(reply, deviceCode, status)) return invalidReply();
 
