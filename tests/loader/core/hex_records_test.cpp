@@ -1,6 +1,6 @@
 // The HEX reader: record handling by tables, and files made by gpasm and srec_cat.
-#include "hex_parser.h"
-#include "hex_reader.h"
+#include "hex_records.h"
+#include "hex_file.h"
 #include "loader_test_support.h"
 
 #include <fstream>

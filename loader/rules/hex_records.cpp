@@ -1,4 +1,4 @@
-#include "hex_parser.h"
+#include "hex_records.h"
 
 #include "bootloader_protocol.h"
 

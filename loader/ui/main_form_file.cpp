@@ -4,7 +4,7 @@
 #include "code_form.h"
 #include "data_form.h"
 #include "command_line.h"
-#include "hex_reader.h"
+#include "hex_file.h"
 #include "images.h"
 #include "loader_report.h"
 #include "loader_state.h"

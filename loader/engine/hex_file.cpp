@@ -1,4 +1,4 @@
-#include "hex_reader.h"
+#include "hex_file.h"
 
 #include "loader_report.h"
 
