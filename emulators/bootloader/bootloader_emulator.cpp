@@ -1,6 +1,6 @@
 #include "bootloader_emulator.h"
 
-#include "device_table.h"
+#include "device_models.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,17 +44,16 @@ std::string shown(const std::string &text)
 
 BootloaderEmulator::BootloaderEmulator(Config config) : config_(std::move(config))
 {
-    const pintra::DeviceModel *model = config_.legacyBootloader ? nullptr : pintra::findDevice(config_.deviceCode);
-    if (!model) model = pintra::findDevice(7);
-    const long defaultStatus = (model->codeSize ? model->codeSize : config_.legacyCodeSize) - 1;
+    const DeviceModel *model = config_.legacyBootloader ? nullptr : findModel(config_.deviceCode);
+    if (!model) model = findModel(7); // a PIC16F877
+    const long defaultStatus = (model->programWords ? model->programWords : config_.legacyCodeSize) - 1;
     statusAddress_ = config_.statusAddress > 0 ? config_.statusAddress : defaultStatus;
-    const pintra::DeviceGeometry g = pintra::geometryOf(*model, statusAddress_);
-    wordMode_ = g.wordMode;
-    codeSize_ = g.codeSize;
-    dataSize_ = g.dataSize;
-    blockSize_ = g.blockSize;
-    canErase_ = g.canErase;
-    if (config_.legacyBootloader) config_.version = pintra::LegacyBootloaderVersion;
+    wordMode_ = model->wordBits;
+    codeSize_ = model->programWords ? model->programWords : programWordsBelow(statusAddress_);
+    dataSize_ = model->eepromBytes ? model->eepromBytes : eepromBytesBelow(statusAddress_);
+    blockSize_ = model->writeBlockWords;
+    canErase_ = model->erases;
+    if (config_.legacyBootloader) config_.version = LegacyVersion;
     program_.assign(size_t(codeSize_), erasedWord());
     data_.assign(size_t(dataSize_), 0xFF);
     if (statusAddress_ < codeSize_)

@@ -1,5 +1,5 @@
 // The PIC serial bootloader's side of the loader protocol on a
-// pseudo-terminal, with the device models of the loader's device table.
+// pseudo-terminal, with device models of its own (device_models.h).
 // Runs on its own thread; the loader opens the slave path as its COM port.
 //
 // Protocol: '*' wakes the bootloader ('n' back). Then lines ending in '\n':
@@ -35,8 +35,8 @@ struct Faults {
 };
 
 struct Config {
-    int deviceCode = 7;              // reported device code (7: PIC16F877); sizes of a code not in the
-                                     // device table are those of a PIC16F877
+    int deviceCode = 7;              // reported device code (7: PIC16F877); sizes of a code the
+                                     // emulator does not know are those of a PIC16F877
     bool legacyBootloader = false;   // version 1.0: does not tell its device code
     int version = 0x12;              // reported version byte (0x10 when legacyBootloader)
     long statusAddress = -1;         // -1: the last program word
