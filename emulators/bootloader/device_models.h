@@ -1,6 +1,7 @@
-// The PIC devices this emulator can play, written from the parts' data
-// sheets and the bootloader's documentation, independently of the loader's
-// own table, so that a wrong table in the loader cannot agree with itself.
+// The PIC devices this emulator can play: their codes, word widths, memory
+// sizes and write blocks, written out here on their own rather than taken
+// from the loader's table, so that a wrong table in the loader cannot agree
+// with itself.
 #pragma once
 
 #include <string_view>
