@@ -1,6 +1,6 @@
 #include "bootloader_emulator.h"
 
-#include "device_table.h"
+#include "device_models.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,69 +42,68 @@ std::string shown(const std::string &text)
 
 } // namespace
 
-BootloaderEmulator::BootloaderEmulator(Config config) : config_(std::move(config))
+BootloaderEmulator::BootloaderEmulator(Config config) : m_config(std::move(config))
 {
-    const pintra::DeviceModel *model = config_.legacyBootloader ? nullptr : pintra::findDevice(config_.deviceCode);
-    if (!model) model = pintra::findDevice(7);
-    const long defaultStatus = (model->codeSize ? model->codeSize : config_.legacyCodeSize) - 1;
-    statusAddress_ = config_.statusAddress > 0 ? config_.statusAddress : defaultStatus;
-    const pintra::DeviceGeometry g = pintra::geometryOf(*model, statusAddress_);
-    wordMode_ = g.wordMode;
-    codeSize_ = g.codeSize;
-    dataSize_ = g.dataSize;
-    blockSize_ = g.blockSize;
-    canErase_ = g.canErase;
-    if (config_.legacyBootloader) config_.version = pintra::LegacyBootloaderVersion;
-    program_.assign(size_t(codeSize_), erasedWord());
-    data_.assign(size_t(dataSize_), 0xFF);
-    if (statusAddress_ < codeSize_)
-        program_[size_t(statusAddress_)] = uint16_t((config_.deviceCode & 0xFF) << 8 | (config_.userStatus & 0xFF));
-    byteTime_ = std::chrono::nanoseconds(10'000'000'000LL / std::max(config_.baud, 1));
+    const DeviceModel *model = m_config.legacyBootloader ? nullptr : findModel(m_config.deviceCode);
+    if (!model) model = findModel(7); // a PIC16F877
+    const long defaultStatus = (model->programWords ? model->programWords : m_config.legacyCodeSize) - 1;
+    m_statusAddress = m_config.statusAddress > 0 ? m_config.statusAddress : defaultStatus;
+    m_wordMode = model->wordBits;
+    m_codeSize = model->programWords ? model->programWords : programWordsBelow(m_statusAddress);
+    m_dataSize = model->eepromBytes ? model->eepromBytes : eepromBytesBelow(m_statusAddress);
+    m_blockSize = model->writeBlockWords;
+    m_canErase = model->erases;
+    if (m_config.legacyBootloader) m_config.version = LegacyVersion;
+    m_program.assign(size_t(m_codeSize), erasedWord());
+    m_data.assign(size_t(m_dataSize), 0xFF);
+    if (m_statusAddress < m_codeSize)
+        m_program[size_t(m_statusAddress)] = uint16_t((m_config.deviceCode & 0xFF) << 8 | (m_config.userStatus & 0xFF));
+    m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / std::max(m_config.baud, 1));
 }
 
 BootloaderEmulator::~BootloaderEmulator() { stop(); }
 
 bool BootloaderEmulator::start()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) return false;
     char name[128];
-    if (ptsname_r(master_, name, sizeof name) != 0) return false;
-    slavePath_ = name;
+    if (ptsname_r(m_master, name, sizeof name) != 0) return false;
+    m_slavePath = name;
     // A slave descriptor held here keeps the line up between the loader's
     // opens and lets us put the line in raw mode before anyone uses it.
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) return false;
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0) return false;
     termios tio{};
-    tcgetattr(slave_, &tio);
+    tcgetattr(m_slave, &tio);
     cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
-    if (!config_.linkPath.empty()) {
+    tcsetattr(m_slave, TCSANOW, &tio);
+    if (!m_config.linkPath.empty()) {
         struct stat st{};
-        if (lstat(config_.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(config_.linkPath.c_str());
-        if (::symlink(name, config_.linkPath.c_str()) != 0) return false;
+        if (lstat(m_config.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(m_config.linkPath.c_str());
+        if (::symlink(name, m_config.linkPath.c_str()) != 0) return false;
     }
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return false;
-    start_ = Clock::now();
-    thread_ = std::thread([this] { run(); });
+    if (pipe2(m_stopPipe, O_CLOEXEC) != 0) return false;
+    m_start = Clock::now();
+    m_thread = std::thread([this] { run(); });
     return true;
 }
 
 void BootloaderEmulator::stop()
 {
-    if (thread_.joinable()) {
+    if (m_thread.joinable()) {
         const char c = 'q';
-        [[maybe_unused]] ssize_t n = ::write(stopPipe_[1], &c, 1);
-        thread_.join();
+        [[maybe_unused]] ssize_t n = ::write(m_stopPipe[1], &c, 1);
+        m_thread.join();
     }
-    for (int *fd : {&master_, &slave_, &stopPipe_[0], &stopPipe_[1]}) {
+    for (int *fd : {&m_master, &m_slave, &m_stopPipe[0], &m_stopPipe[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    if (!config_.linkPath.empty()) {
+    if (!m_config.linkPath.empty()) {
         char target[256] = {};
-        if (readlink(config_.linkPath.c_str(), target, sizeof target - 1) > 0 && slavePath_ == target)
-            ::unlink(config_.linkPath.c_str());
+        if (readlink(m_config.linkPath.c_str(), target, sizeof target - 1) > 0 && m_slavePath == target)
+            ::unlink(m_config.linkPath.c_str());
     }
 }
 
@@ -113,11 +112,11 @@ void BootloaderEmulator::run()
     prctl(PR_SET_TIMERSLACK, 1UL);  // pacing needs wake-ups on time
     char buffer[512];
     for (;;) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         if (::poll(fds, 2, 200) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
             if (n > 0) handleBytes(buffer, size_t(n), Clock::now());
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Nobody holds the line; our own slave descriptor prevents this,
@@ -130,39 +129,39 @@ void BootloaderEmulator::run()
 
 void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_point arrival)
 {
-    bytesReceived_ += n;
+    m_bytesReceived += n;
     for (size_t i = 0; i < n; ++i) {
         const char c = bytes[i];
-        if (config_.paced) {
-            rxFreeAt_ = std::max(rxFreeAt_, arrival) + byteTime_;
-            lineDoneAt_ = rxFreeAt_;
+        if (m_config.paced) {
+            m_rxFreeAt = std::max(m_rxFreeAt, arrival) + m_byteTime;
+            m_lineDoneAt = m_rxFreeAt;
         }
-        if (c == '*' && line_.empty()) {
+        if (c == '*' && m_line.empty()) {
             addLog(true, "*");
             bool answer = false;
-            if (awake_) {
+            if (m_awake) {
                 answer = true;
             } else {
-                switch (config_.wakeUp) {
+                switch (m_config.wakeUp) {
                 case WakeUp::FirstStar: answer = true; break;
-                case WakeUp::AfterReset: answer = ignoredStars_++ >= 1; break;
-                case WakeUp::AfterResetDialog: answer = resetPressed_.exchange(false); break;
+                case WakeUp::AfterReset: answer = m_ignoredStars++ >= 1; break;
+                case WakeUp::AfterResetDialog: answer = m_resetPressed.exchange(false); break;
                 case WakeUp::Never: break;
                 }
             }
             if (answer) {
-                awake_ = true;
-                ignoredStars_ = 0;
+                m_awake = true;
+                m_ignoredStars = 0;
                 reply("n");
             }
-        } else if (!awake_) {
+        } else if (!m_awake) {
             // The user program runs: the line means nothing to it.
         } else if (c == '\n') {
-            const std::string line = std::exchange(line_, {});
+            const std::string line = std::exchange(m_line, {});
             addLog(true, line + "\n");
             handleLine(line);
-        } else if (line_.size() < 64) {
-            line_ += c;
+        } else if (m_line.size() < 64) {
+            m_line += c;
         }
     }
 }
@@ -171,11 +170,11 @@ void BootloaderEmulator::handleLine(const std::string &line)
 {
     Faults faults;
     {
-        std::lock_guard lock(mutex_);
-        faults = config_.faults;
+        std::lock_guard lock(m_mutex);
+        faults = m_config.faults;
     }
-    if (silenced_ || startsWith(line, faults.silentFrom)) {
-        silenced_ = true;
+    if (m_silenced || startsWith(line, faults.silentFrom)) {
+        m_silenced = true;
         return;
     }
     if (startsWith(line, faults.badAckOn)) {
@@ -189,28 +188,28 @@ void BootloaderEmulator::handleLine(const std::string &line)
     const bool hasValue = !arg.empty() && end && *end == '\0';
 
     if (line == "rFFFF") {
-        reply(hex(config_.version, 2) + hex(statusAddress_, 4) + "\n");
+        reply(hex(m_config.version, 2) + hex(m_statusAddress, 4) + "\n");
     } else if (cmd == 'a' && hasValue) {
-        pointer_ = value;
+        m_pointer = value;
         reply("\n");
     } else if (line == "r1" || line == "r8") {
         const int count = line == "r1" ? 1 : 8;
         std::string text;
-        for (int i = 0; i < count; ++i) text += hex(readAt(pointer_++), 4);
+        for (int i = 0; i < count; ++i) text += hex(readAt(m_pointer++), 4);
         reply(text + "\n");
     } else if (cmd == 'w' && hasValue) {
-        writeAt(pointer_++, value);
+        writeAt(m_pointer++, value);
         reply("\n");
-    } else if (line == "e" && canErase_) {
+    } else if (line == "e" && m_canErase) {
         {
-            std::lock_guard lock(mutex_);
-            for (long a = std::max(pointer_, 0L); a < pointer_ + long(blockSize_) * 8 && a < codeSize_; ++a)
-                program_[size_t(a)] = erasedWord();
+            std::lock_guard lock(m_mutex);
+            for (long a = std::max(m_pointer, 0L); a < m_pointer + long(m_blockSize) * 8 && a < m_codeSize; ++a)
+                m_program[size_t(a)] = erasedWord();
         }
         reply("\n");
     } else if (line == "g") {
-        awake_ = false;
-        ++goCount_;
+        m_awake = false;
+        ++m_goCount;
     } else {
         reply("?\n");
     }
@@ -221,25 +220,25 @@ void BootloaderEmulator::reply(const std::string &text)
     std::string out = text;
     bool lowerCase;
     {
-        std::lock_guard lock(mutex_);
-        lowerCase = config_.faults.lowerCaseDigits;
+        std::lock_guard lock(m_mutex);
+        lowerCase = m_config.faults.lowerCaseDigits;
     }
     if (lowerCase)
         for (char &c : out) c = char(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
-    if (config_.paced) {
+    if (m_config.paced) {
         // The reply leaves once the command is in and the line back is free,
         // and arrives whole when its last byte would have.
-        const auto begin = std::max({lineDoneAt_, txFreeAt_, Clock::now()});
-        txFreeAt_ = begin + byteTime_ * long(out.size());
-        sleepUntil(txFreeAt_);
+        const auto begin = std::max({m_lineDoneAt, m_txFreeAt, Clock::now()});
+        m_txFreeAt = begin + m_byteTime * long(out.size());
+        sleepUntil(m_txFreeAt);
     }
     size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::write(master_, out.data() + done, out.size() - done);
+        const ssize_t n = ::write(m_master, out.data() + done, out.size() - done);
         if (n > 0) done += size_t(n);
         else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
     }
-    bytesSent_ += done;
+    m_bytesSent += done;
     addLog(false, out);
 }
 
@@ -250,61 +249,61 @@ std::string BootloaderEmulator::hex(long value, int digits) const
     return buffer;
 }
 
-bool BootloaderEmulator::isDataAddress(long a) const { return a >= dataBase() && a < dataBase() + dataSize_; }
+bool BootloaderEmulator::isDataAddress(long a) const { return a >= dataBase() && a < dataBase() + m_dataSize; }
 
 uint16_t BootloaderEmulator::readAt(long a) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     uint16_t value = erasedWord();
-    if (isDataAddress(a)) value = data_[size_t(a - dataBase())];
-    else if (a >= 0 && a < codeSize_) value = program_[size_t(a)];
-    if (a == config_.faults.wrongReadBackAt) value ^= 1;
+    if (isDataAddress(a)) value = m_data[size_t(a - dataBase())];
+    else if (a >= 0 && a < m_codeSize) value = m_program[size_t(a)];
+    if (a == m_config.faults.wrongReadBackAt) value ^= 1;
     return value;
 }
 
 void BootloaderEmulator::writeAt(long a, long value)
 {
-    std::lock_guard lock(mutex_);
-    if (isDataAddress(a)) data_[size_t(a - dataBase())] = uint8_t(value & 0xFF);
-    else if (a >= 0 && a < codeSize_) program_[size_t(a)] = uint16_t(value & (wordMode_ == 14 ? 0x3FFF : 0xFFFF));
+    std::lock_guard lock(m_mutex);
+    if (isDataAddress(a)) m_data[size_t(a - dataBase())] = uint8_t(value & 0xFF);
+    else if (a >= 0 && a < m_codeSize) m_program[size_t(a)] = uint16_t(value & (m_wordMode == 14 ? 0x3FFF : 0xFFFF));
 }
 
 void BootloaderEmulator::addLog(bool fromLoader, const std::string &text)
 {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
     LogLine entry{seconds, fromLoader, shown(text)};
     std::function<void(const LogLine &)> sink;
     {
-        std::lock_guard lock(mutex_);
-        log_.push_back(entry);
-        sink = sink_;
+        std::lock_guard lock(m_mutex);
+        m_log.push_back(entry);
+        sink = m_sink;
     }
     if (sink) sink(entry);
 }
 
 void BootloaderEmulator::pressReset()
 {
-    awake_ = false;
-    resetPressed_ = true;
+    m_awake = false;
+    m_resetPressed = true;
 }
 
 void BootloaderEmulator::setFaults(const Faults &faults)
 {
-    std::lock_guard lock(mutex_);
-    config_.faults = faults;
-    silenced_ = false;
+    std::lock_guard lock(m_mutex);
+    m_config.faults = faults;
+    m_silenced = false;
 }
 
 void BootloaderEmulator::setLogSink(std::function<void(const LogLine &)> sink)
 {
-    std::lock_guard lock(mutex_);
-    sink_ = std::move(sink);
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
 }
 
 std::vector<LogLine> BootloaderEmulator::log() const
 {
-    std::lock_guard lock(mutex_);
-    return log_;
+    std::lock_guard lock(m_mutex);
+    return m_log;
 }
 
 std::vector<std::string> BootloaderEmulator::commands() const
@@ -321,32 +320,32 @@ std::vector<std::string> BootloaderEmulator::commands() const
 
 void BootloaderEmulator::clearLog()
 {
-    std::lock_guard lock(mutex_);
-    log_.clear();
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
 }
 
 uint16_t BootloaderEmulator::programWord(long address) const
 {
-    std::lock_guard lock(mutex_);
-    return address >= 0 && address < codeSize_ ? program_[size_t(address)] : erasedWord();
+    std::lock_guard lock(m_mutex);
+    return address >= 0 && address < m_codeSize ? m_program[size_t(address)] : erasedWord();
 }
 
 void BootloaderEmulator::setProgramWord(long address, uint16_t word)
 {
-    std::lock_guard lock(mutex_);
-    if (address >= 0 && address < codeSize_) program_[size_t(address)] = word;
+    std::lock_guard lock(m_mutex);
+    if (address >= 0 && address < m_codeSize) m_program[size_t(address)] = word;
 }
 
 uint8_t BootloaderEmulator::dataByte(long i) const
 {
-    std::lock_guard lock(mutex_);
-    return i >= 0 && i < dataSize_ ? data_[size_t(i)] : 0xFF;
+    std::lock_guard lock(m_mutex);
+    return i >= 0 && i < m_dataSize ? m_data[size_t(i)] : 0xFF;
 }
 
 void BootloaderEmulator::setDataByte(long i, uint8_t byte)
 {
-    std::lock_guard lock(mutex_);
-    if (i >= 0 && i < dataSize_) data_[size_t(i)] = byte;
+    std::lock_guard lock(m_mutex);
+    if (i >= 0 && i < m_dataSize) m_data[size_t(i)] = byte;
 }
 
 } // namespace bootemu

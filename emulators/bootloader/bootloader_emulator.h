@@ -1,5 +1,5 @@
 // The PIC serial bootloader's side of the loader protocol on a
-// pseudo-terminal, with the device models of the loader's device table.
+// pseudo-terminal, with device models of its own (device_models.h).
 // Runs on its own thread; the loader opens the slave path as its COM port.
 //
 // Protocol: '*' wakes the bootloader ('n' back). Then lines ending in '\n':
@@ -35,8 +35,8 @@ struct Faults {
 };
 
 struct Config {
-    int deviceCode = 7;              // reported device code (7: PIC16F877); sizes of a code not in the
-                                     // device table are those of a PIC16F877
+    int deviceCode = 7;              // reported device code (7: PIC16F877); sizes of a code the
+                                     // emulator does not know are those of a PIC16F877
     bool legacyBootloader = false;   // version 1.0: does not tell its device code
     int version = 0x12;              // reported version byte (0x10 when legacyBootloader)
     long statusAddress = -1;         // -1: the last program word
@@ -67,7 +67,7 @@ public:
     bool start();
     void stop();
 
-    const std::string &portPath() const { return slavePath_; }
+    const std::string &portPath() const { return m_slavePath; }
 
     // The user presses reset on the target: the next '*' is answered.
     void pressReset();
@@ -80,23 +80,23 @@ public:
     std::vector<std::string> commands() const;
     void clearLog();
 
-    int codeSize() const { return codeSize_; }
-    int dataSize() const { return dataSize_; }
-    int blockSize() const { return blockSize_; }
-    int wordMode() const { return wordMode_; }
-    long statusAddress() const { return statusAddress_; }
-    uint16_t erasedWord() const { return wordMode_ == 14 ? 0x3FFF : 0xFFFF; }
+    int codeSize() const { return m_codeSize; }
+    int dataSize() const { return m_dataSize; }
+    int blockSize() const { return m_blockSize; }
+    int wordMode() const { return m_wordMode; }
+    long statusAddress() const { return m_statusAddress; }
+    uint16_t erasedWord() const { return m_wordMode == 14 ? 0x3FFF : 0xFFFF; }
 
     uint16_t programWord(long address) const;
     void setProgramWord(long address, uint16_t word);
     uint8_t dataByte(long i) const;
     void setDataByte(long i, uint8_t byte);
-    uint16_t statusWord() const { return programWord(statusAddress_); }
-    int goCount() const { return goCount_; }
+    uint16_t statusWord() const { return programWord(m_statusAddress); }
+    int goCount() const { return m_goCount; }
     // Bytes that crossed the line each way since start().
-    uint64_t bytesReceived() const { return bytesReceived_; }
-    uint64_t bytesSent() const { return bytesSent_; }
-    bool awake() const { return awake_; }
+    uint64_t bytesReceived() const { return m_bytesReceived; }
+    uint64_t bytesSent() const { return m_bytesSent; }
+    bool awake() const { return m_awake; }
 
 private:
     void run();
@@ -105,40 +105,40 @@ private:
     void reply(const std::string &text);
     std::string hex(long value, int digits) const;
     bool isDataAddress(long a) const;
-    long dataBase() const { return wordMode_ == 14 ? 0x2100 : 0x8000; }
+    long dataBase() const { return m_wordMode == 14 ? 0x2100 : 0x8000; }
     uint16_t readAt(long a) const;
     void writeAt(long a, long value);
     void addLog(bool fromLoader, const std::string &text);
 
-    Config config_;
-    int wordMode_ = 14, codeSize_ = 0, dataSize_ = 0, blockSize_ = 1;
-    bool canErase_ = false;
-    long statusAddress_ = 0;
+    Config m_config;
+    int m_wordMode = 14, m_codeSize = 0, m_dataSize = 0, m_blockSize = 1;
+    bool m_canErase = false;
+    long m_statusAddress = 0;
 
-    int master_ = -1, slave_ = -1, stopPipe_[2] = {-1, -1};
-    std::string slavePath_;
-    std::thread thread_;
+    int m_master = -1, m_slave = -1, m_stopPipe[2] = {-1, -1};
+    std::string m_slavePath;
+    std::thread m_thread;
 
-    mutable std::mutex mutex_;   // guards memory, faults, log
-    std::vector<uint16_t> program_;
-    std::vector<uint8_t> data_;
-    std::vector<LogLine> log_;
-    std::function<void(const LogLine &)> sink_;
+    mutable std::mutex m_mutex;   // guards memory, faults, log
+    std::vector<uint16_t> m_program;
+    std::vector<uint8_t> m_data;
+    std::vector<LogLine> m_log;
+    std::function<void(const LogLine &)> m_sink;
 
-    std::string line_;
-    long pointer_ = 0;
-    std::atomic<bool> awake_{false};
-    std::atomic<bool> resetPressed_{false};
-    std::atomic<int> goCount_{0};
-    std::atomic<uint64_t> bytesReceived_{0}, bytesSent_{0};
-    int ignoredStars_ = 0;
-    std::atomic<bool> silenced_{false};
+    std::string m_line;
+    long m_pointer = 0;
+    std::atomic<bool> m_awake{false};
+    std::atomic<bool> m_resetPressed{false};
+    std::atomic<int> m_goCount{0};
+    std::atomic<uint64_t> m_bytesReceived{0}, m_bytesSent{0};
+    int m_ignoredStars = 0;
+    std::atomic<bool> m_silenced{false};
 
     // Line pacing.
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point rxFreeAt_{}, txFreeAt_{};
-    std::chrono::steady_clock::time_point lineDoneAt_{};
-    std::chrono::nanoseconds byteTime_{0};
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_rxFreeAt{}, m_txFreeAt{};
+    std::chrono::steady_clock::time_point m_lineDoneAt{};
+    std::chrono::nanoseconds m_byteTime{0};
 };
 
 } // namespace bootemu

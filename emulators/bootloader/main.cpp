@@ -2,7 +2,7 @@
 // trying the loader without hardware. Prints the terminal's path and every
 // line exchanged; type "reset" and Enter to press the target's reset button.
 #include "bootloader_emulator.h"
-#include "device_table.h"
+#include "device_models.h"
 
 #include <csignal>
 #include <cstdio>
@@ -22,7 +22,7 @@ void usage()
     std::puts("usage: bootloader-emulator [--device NAME|CODE] [--legacy] [--status-address HEX]\n"
               "                           [--wake first|reset|manual|never] [--pace] [--baud N]\n"
               "                           [--link PATH]\n"
-              "  --device   a device of the loader's table (default PIC16F877)\n"
+              "  --device   a device the emulator knows (default PIC16F877)\n"
               "  --legacy   a version 1.0 bootloader that does not tell its device\n"
               "  --wake     first: answers the first '*'; reset: only after the reset pulse;\n"
               "             manual: only after you type \"reset\"; never: a silent target\n"
@@ -39,8 +39,8 @@ int main(int argc, char **argv)
         const std::string arg = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--device" && next) {
-            const pintra::DeviceModel *m = pintra::findDevice(std::string_view(next));
-            if (!m) m = pintra::findDevice(std::atoi(next));
+            const bootemu::DeviceModel *m = bootemu::findModel(std::string_view(next));
+            if (!m) m = bootemu::findModel(std::atoi(next));
             if (!m) {
                 std::fprintf(stderr, "unknown device %s\n", next);
                 return 2;

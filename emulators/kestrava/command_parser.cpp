@@ -32,21 +32,21 @@ int argumentCount(std::uint8_t commandByte)
 
 std::optional<CommandRecord> CommandParser::feed(std::uint8_t byte, std::int64_t timeUs)
 {
-    if (!pending_) {
+    if (!m_pending) {
         const int count = argumentCount(byte);
         CommandRecord record{byte, {}, {timeUs}, count >= 0};
         if (count > 0) {
-            pending_ = std::move(record);
+            m_pending = std::move(record);
             return std::nullopt;
         }
         return record;
     }
-    pending_->args.push_back(byte);
-    pending_->timesUs.push_back(timeUs);
-    if (static_cast<int>(pending_->args.size()) < argumentCount(pending_->command))
+    m_pending->args.push_back(byte);
+    m_pending->timesUs.push_back(timeUs);
+    if (static_cast<int>(m_pending->args.size()) < argumentCount(m_pending->command))
         return std::nullopt;
-    std::optional<CommandRecord> done = std::move(pending_);
-    pending_.reset();
+    std::optional<CommandRecord> done = std::move(m_pending);
+    m_pending.reset();
     return done;
 }
 

@@ -48,10 +48,10 @@ public:
     // Takes one received byte; returns the command it completes, if any.
     std::optional<CommandRecord> feed(std::uint8_t byte, std::int64_t timeUs);
     // True while a command waits for its argument bytes.
-    bool midCommand() const { return pending_.has_value(); }
+    bool midCommand() const { return m_pending.has_value(); }
 
 private:
-    std::optional<CommandRecord> pending_;
+    std::optional<CommandRecord> m_pending;
 };
 
 } // namespace kestrava

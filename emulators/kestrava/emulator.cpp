@@ -50,67 +50,67 @@ std::int64_t Emulator::nowUs()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-Emulator::Emulator(EmulatorOptions options) : pty_(std::make_unique<PtyPort>())
+Emulator::Emulator(EmulatorOptions options) : m_pty(std::make_unique<PtyPort>())
 {
     if (!options.linkPath.empty())
-        pty_->makeLink(options.linkPath);
-    if (::pipe2(wakeFds_, O_NONBLOCK | O_CLOEXEC) != 0)
+        m_pty->makeLink(options.linkPath);
+    if (::pipe2(m_wakeFds, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe2");
     setPacing(options.paceBaud);
-    startUs_ = nowUs();
-    thread_ = std::thread([this] { run(); });
+    m_startUs = nowUs();
+    m_thread = std::thread([this] { run(); });
 }
 
 Emulator::~Emulator()
 {
     stop();
-    for (int fd : wakeFds_)
+    for (int fd : m_wakeFds)
         if (fd >= 0)
             ::close(fd);
 }
 
-const std::string &Emulator::portPath() const { return pty_->slavePath(); }
+const std::string &Emulator::portPath() const { return m_pty->slavePath(); }
 
 std::string Emulator::linkPath() const
 {
-    std::lock_guard lock(mutex_);
-    return pty_->linkPath();
+    std::lock_guard lock(m_mutex);
+    return m_pty->linkPath();
 }
 
 void Emulator::stop()
 {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
     }
     wake();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 void Emulator::wake()
 {
     const char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(wakeFds_[1], &b, 1); // a full pipe wakes anyway
+    [[maybe_unused]] ssize_t n = ::write(m_wakeFds[1], &b, 1); // a full pipe wakes anyway
 }
 
 void Emulator::run()
 {
-    std::unique_lock lock(mutex_);
-    while (!stopping_ && !hungUp_)
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping && !m_hungUp)
         serveOnce(lock);
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
 {
-    if (hangUpRequested_) {
+    if (m_hangUpRequested) {
         closeLine();
         return;
     }
     generateBabble(nowUs());
     sendDue(nowUs());
-    if (hungUp_)
+    if (m_hungUp)
         return;
 
     const std::int64_t wakeAt = nextWakeUs();
@@ -122,10 +122,10 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
         timeout.tv_nsec = (waitUs % 1000000) * 1000;
         timeoutPtr = &timeout;
     }
-    pollfd fds[3] = {{pty_->masterFd(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0},
-                     {wakeFds_[0], POLLIN, 0},
-                     {pty_->watchFd(), POLLIN, 0}};
-    const nfds_t count = pty_->watchFd() >= 0 ? 3 : 2;
+    pollfd fds[3] = {{m_pty->masterFd(), static_cast<short>(POLLIN | (m_writeBlocked ? POLLOUT : 0)), 0},
+                     {m_wakeFds[0], POLLIN, 0},
+                     {m_pty->watchFd(), POLLIN, 0}};
+    const nfds_t count = m_pty->watchFd() >= 0 ? 3 : 2;
     lock.unlock();
     const int rc = ::ppoll(fds, count, timeoutPtr, nullptr);
     lock.lock();
@@ -133,15 +133,15 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
         return; // timeout, or a signal: the loop looks again
     if (fds[1].revents & POLLIN) {
         char drain[64];
-        while (::read(wakeFds_[0], drain, sizeof drain) > 0) {
+        while (::read(m_wakeFds[0], drain, sizeof drain) > 0) {
         }
     }
-    if (stopping_ || hungUp_ || hangUpRequested_)
+    if (m_stopping || m_hungUp || m_hangUpRequested)
         return;
     if (count == 3 && (fds[2].revents & POLLIN))
         notePortActivity(); // before the bytes, which a program can only send after its open
     if (fds[0].revents & POLLOUT)
-        writeBlocked_ = false;
+        m_writeBlocked = false;
     if (fds[0].revents & POLLIN)
         receive(nowUs());
     else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -150,35 +150,35 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
 
 void Emulator::notePortActivity()
 {
-    const PtyPort::Activity activity = pty_->takePortActivity();
-    portOpens_ += activity.opens;
-    portCloses_ += activity.closes;
+    const PtyPort::Activity activity = m_pty->takePortActivity();
+    m_portOpens += activity.opens;
+    m_portCloses += activity.closes;
     if (activity.opens > 0)
         tell("port opened");
     if (activity.closes > 0)
         tell("port closed");
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void Emulator::receive(std::int64_t now)
 {
     std::uint8_t buf[512];
-    const ssize_t n = ::read(pty_->masterFd(), buf, sizeof buf);
+    const ssize_t n = ::read(m_pty->masterFd(), buf, sizeof buf);
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             closeLine();
         return;
     }
-    for (ssize_t i = 0; i < n && !hungUp_; ++i) {
-        traffic_.push_back({now, false, buf[i]});
-        ++receivedCount_;
-        if (std::optional<CommandRecord> record = parser_.feed(buf[i], now)) {
-            commands_.push_back(*record);
+    for (ssize_t i = 0; i < n && !m_hungUp; ++i) {
+        m_traffic.push_back({now, false, buf[i]});
+        ++m_receivedCount;
+        if (std::optional<CommandRecord> record = m_parser.feed(buf[i], now)) {
+            m_commands.push_back(*record);
             tell(describe(*record));
             handle(*record, now);
         }
     }
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void Emulator::handle(const CommandRecord &record, std::int64_t now)
@@ -186,16 +186,16 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     const int page = record.known && record.command == cmd::ReadPage && record.args.size() == 2
                          ? record.args[0] * 256 + record.args[1]
                          : -1;
-    const FaultEffect fx = record.known ? faults_.take(record.command, page) : FaultEffect{};
+    const FaultEffect fx = record.known ? m_faults.take(record.command, page) : FaultEffect{};
     if (fx.hangUp) {
         closeLine();
         return;
     }
     if (record.known && record.command == cmd::StartLogging)
-        lastStartLoggingUs_ = now;
-    const DeviceModel::Outcome out = model_.execute(record, (now - startUs_) / 1e6);
+        m_lastStartLoggingUs = now;
+    const DeviceModel::Outcome out = m_model.execute(record, (now - m_startUs) / 1e6);
 
-    std::int64_t start = std::max(now + fx.delayMs * std::int64_t{1000}, replyTailUs_);
+    std::int64_t start = std::max(now + fx.delayMs * std::int64_t{1000}, m_replyTailUs);
     if (fx.garbageBytes > 0) {
         std::vector<std::uint8_t> garbage(static_cast<std::size_t>(fx.garbageBytes));
         for (std::uint8_t &b : garbage)
@@ -212,14 +212,14 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
         queueReply(reply, start);
     }
     if (fx.babbleRate > 0) {
-        babbleRate_ = fx.babbleRate;
-        nextBabbleUs_ = now;
+        m_babbleRate = fx.babbleRate;
+        m_nextBabbleUs = now;
     }
 }
 
 void Emulator::queueAt(std::int64_t dueUs, std::uint8_t byte)
 {
-    queue_.emplace(dueUs, byte); // equal times keep their order of insertion
+    m_queue.emplace(dueUs, byte); // equal times keep their order of insertion
 }
 
 std::int64_t Emulator::queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs)
@@ -227,21 +227,21 @@ std::int64_t Emulator::queueReply(const std::vector<std::uint8_t> &bytes, std::i
     for (std::uint8_t b : bytes)
         queueAt(startUs, b);
     if (!bytes.empty())
-        replyTailUs_ = std::max(replyTailUs_, startUs);
+        m_replyTailUs = std::max(m_replyTailUs, startUs);
     return startUs;
 }
 
 void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
 {
-    const std::int64_t durationUs = std::chrono::duration_cast<std::chrono::microseconds>(eraseDuration_).count();
-    eraseEndUs_ = startUs + durationUs;
-    replyTailUs_ = std::max(replyTailUs_, eraseEndUs_); // busy until the erase is done
+    const std::int64_t durationUs = std::chrono::duration_cast<std::chrono::microseconds>(m_eraseDuration).count();
+    m_eraseEndUs = startUs + durationUs;
+    m_replyTailUs = std::max(m_replyTailUs, m_eraseEndUs); // busy until the erase is done
     if (fx.silence)
         return;
-    const int nominal = kPageCount * eraseBytesPerPage_;
+    const int nominal = kPageCount * m_eraseBytesPerPage;
     const int total = std::max(0, nominal - fx.cutBytes + fx.extraBytes);
     for (int i = 0; i < total; ++i) {
-        const int pageNumber = std::min(i / std::max(1, eraseBytesPerPage_), kPageCount - 1);
+        const int pageNumber = std::min(i / std::max(1, m_eraseBytesPerPage), kPageCount - 1);
         const std::int64_t due = startUs + durationUs * (i + 1) / std::max(1, total);
         queueAt(due, static_cast<std::uint8_t>(pageNumber & 0xFF));
     }
@@ -249,7 +249,7 @@ void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
 
 void Emulator::sendDue(std::int64_t now)
 {
-    if (writeBlocked_ || hungUp_ || queue_.empty())
+    if (m_writeBlocked || m_hungUp || m_queue.empty())
         return;
     // Paced, a byte reaches the workstation one byte time after the line
     // is free to start it, as from a UART; a late wake-up of this thread
@@ -257,10 +257,10 @@ void Emulator::sendDue(std::int64_t now)
     // the schedule never runs ahead of the line nor falls behind it.
     std::vector<std::uint8_t> chunk;
     std::vector<std::int64_t> deliveredAt;
-    std::int64_t lineFree = lineFreeUs_;
-    for (auto it = queue_.begin(); it != queue_.end() && it->first <= now; ++it) {
-        if (byteUs_ > 0) {
-            const std::int64_t arrives = std::max(it->first, lineFree) + byteUs_;
+    std::int64_t lineFree = m_lineFreeUs;
+    for (auto it = m_queue.begin(); it != m_queue.end() && it->first <= now; ++it) {
+        if (m_byteUs > 0) {
+            const std::int64_t arrives = std::max(it->first, lineFree) + m_byteUs;
             if (arrives > now)
                 break;
             lineFree = arrives;
@@ -270,10 +270,10 @@ void Emulator::sendDue(std::int64_t now)
     }
     if (chunk.empty())
         return;
-    const ssize_t n = ::write(pty_->masterFd(), chunk.data(), chunk.size());
+    const ssize_t n = ::write(m_pty->masterFd(), chunk.data(), chunk.size());
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
-            writeBlocked_ = true;
+            m_writeBlocked = true;
         else if (errno != EINTR)
             closeLine();
         return;
@@ -281,73 +281,73 @@ void Emulator::sendDue(std::int64_t now)
     const std::int64_t sentAt = nowUs();
     std::string text = "tx";
     for (ssize_t i = 0; i < n; ++i) {
-        traffic_.push_back({sentAt, true, chunk[i]});
-        queue_.erase(queue_.begin());
-        if (listener_) {
+        m_traffic.push_back({sentAt, true, chunk[i]});
+        m_queue.erase(m_queue.begin());
+        if (m_listener) {
             char hex[4];
             std::snprintf(hex, sizeof hex, " %02X", chunk[i]);
             text += hex;
         }
     }
-    sentCount_ += static_cast<std::size_t>(n);
+    m_sentCount += static_cast<std::size_t>(n);
     if (static_cast<std::size_t>(n) < chunk.size())
-        writeBlocked_ = true;
-    if (byteUs_ > 0 && n > 0)
-        lineFreeUs_ = deliveredAt[static_cast<std::size_t>(n) - 1];
+        m_writeBlocked = true;
+    if (m_byteUs > 0 && n > 0)
+        m_lineFreeUs = deliveredAt[static_cast<std::size_t>(n) - 1];
     tell(text);
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void Emulator::generateBabble(std::int64_t now)
 {
-    if (babbleRate_ <= 0)
+    if (m_babbleRate <= 0)
         return;
-    const std::int64_t interval = std::max<std::int64_t>(1, 1000000 / babbleRate_);
-    if (nextBabbleUs_ < now - 100000)
-        nextBabbleUs_ = now; // after a stall, carry on from now instead of bursting
-    while (nextBabbleUs_ <= now && queue_.size() < kBabbleQueueLimit) {
-        queueAt(nextBabbleUs_, noise());
-        nextBabbleUs_ += interval;
+    const std::int64_t interval = std::max<std::int64_t>(1, 1000000 / m_babbleRate);
+    if (m_nextBabbleUs < now - 100000)
+        m_nextBabbleUs = now; // after a stall, carry on from now instead of bursting
+    while (m_nextBabbleUs <= now && m_queue.size() < kBabbleQueueLimit) {
+        queueAt(m_nextBabbleUs, noise());
+        m_nextBabbleUs += interval;
     }
 }
 
 std::int64_t Emulator::nextWakeUs() const
 {
     std::int64_t wakeAt = INT64_MAX;
-    if (!writeBlocked_ && !queue_.empty())
-        wakeAt = byteUs_ > 0 ? std::max(queue_.begin()->first, lineFreeUs_) + byteUs_ : queue_.begin()->first;
-    if (babbleRate_ > 0 && queue_.size() < kBabbleQueueLimit)
-        wakeAt = std::min(wakeAt, nextBabbleUs_);
+    if (!m_writeBlocked && !m_queue.empty())
+        wakeAt = m_byteUs > 0 ? std::max(m_queue.begin()->first, m_lineFreeUs) + m_byteUs : m_queue.begin()->first;
+    if (m_babbleRate > 0 && m_queue.size() < kBabbleQueueLimit)
+        wakeAt = std::min(wakeAt, m_nextBabbleUs);
     return wakeAt;
 }
 
 void Emulator::closeLine()
 {
-    if (hungUp_)
+    if (m_hungUp)
         return;
-    pty_->close();
-    hungUp_ = true;
-    hangUpRequested_ = false;
-    queue_.clear();
-    babbleRate_ = 0;
-    writeBlocked_ = false;
+    m_pty->close();
+    m_hungUp = true;
+    m_hangUpRequested = false;
+    m_queue.clear();
+    m_babbleRate = 0;
+    m_writeBlocked = false;
     tell("line dropped");
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 std::uint8_t Emulator::noise()
 {
     // xorshift32: bytes that look random but repeat from run to run
-    noiseState_ ^= noiseState_ << 13;
-    noiseState_ ^= noiseState_ >> 17;
-    noiseState_ ^= noiseState_ << 5;
-    return static_cast<std::uint8_t>(noiseState_ >> 24);
+    m_noiseState ^= m_noiseState << 13;
+    m_noiseState ^= m_noiseState >> 17;
+    m_noiseState ^= m_noiseState << 5;
+    return static_cast<std::uint8_t>(m_noiseState >> 24);
 }
 
 void Emulator::tell(const std::string &line)
 {
-    if (listener_)
-        listener_(line);
+    if (m_listener)
+        m_listener(line);
 }
 
 } // namespace kestrava

@@ -154,41 +154,41 @@ private:
     std::uint8_t noise();
     void tell(const std::string &line);
 
-    std::unique_ptr<PtyPort> pty_;
-    int wakeFds_[2] = {-1, -1};
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    std::unique_ptr<PtyPort> m_pty;
+    int m_wakeFds[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
 
-    bool stopping_ = false;
-    bool hangUpRequested_ = false;
-    bool hungUp_ = false;
-    bool writeBlocked_ = false;
+    bool m_stopping = false;
+    bool m_hangUpRequested = false;
+    bool m_hungUp = false;
+    bool m_writeBlocked = false;
 
-    DeviceModel model_;
-    CommandParser parser_;
-    FaultQueue faults_;
-    std::int64_t startUs_ = 0;
+    DeviceModel m_model;
+    CommandParser m_parser;
+    FaultQueue m_faults;
+    std::int64_t m_startUs = 0;
 
-    std::multimap<std::int64_t, std::uint8_t> queue_; // due time -> byte, in order
-    std::int64_t replyTailUs_ = 0;  // due time of the last reply byte queued
-    std::int64_t byteUs_ = 0;       // pacing: time of one byte on the line, 0 = off
-    std::int64_t lineFreeUs_ = 0;   // pacing: when the line has delivered the last byte
-    int babbleRate_ = 0;
-    std::int64_t nextBabbleUs_ = 0;
-    int eraseBytesPerPage_ = 3;
-    std::chrono::milliseconds eraseDuration_{6000};
-    std::int64_t eraseEndUs_ = 0;
-    std::int64_t lastStartLoggingUs_ = 0;
-    std::uint32_t noiseState_ = 0x2545F491u;
+    std::multimap<std::int64_t, std::uint8_t> m_queue; // due time -> byte, in order
+    std::int64_t m_replyTailUs = 0;  // due time of the last reply byte queued
+    std::int64_t m_byteUs = 0;       // pacing: time of one byte on the line, 0 = off
+    std::int64_t m_lineFreeUs = 0;   // pacing: when the line has delivered the last byte
+    int m_babbleRate = 0;
+    std::int64_t m_nextBabbleUs = 0;
+    int m_eraseBytesPerPage = 3;
+    std::chrono::milliseconds m_eraseDuration{6000};
+    std::int64_t m_eraseEndUs = 0;
+    std::int64_t m_lastStartLoggingUs = 0;
+    std::uint32_t m_noiseState = 0x2545F491u;
 
-    std::vector<ByteEvent> traffic_;
-    std::vector<CommandRecord> commands_;
-    std::size_t sentCount_ = 0;
-    std::size_t receivedCount_ = 0;
-    int portOpens_ = 0;
-    int portCloses_ = 0;
-    std::function<void(const std::string &)> listener_;
+    std::vector<ByteEvent> m_traffic;
+    std::vector<CommandRecord> m_commands;
+    std::size_t m_sentCount = 0;
+    std::size_t m_receivedCount = 0;
+    int m_portOpens = 0;
+    int m_portCloses = 0;
+    std::function<void(const std::string &)> m_listener;
 };
 
 } // namespace kestrava

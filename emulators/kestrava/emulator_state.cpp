@@ -21,78 +21,78 @@ int checkedPage(int number)
 
 std::uint8_t Emulator::eeprom(int addr) const
 {
-    std::lock_guard lock(mutex_);
-    return model_.eeprom.at(addr);
+    std::lock_guard lock(m_mutex);
+    return m_model.eeprom.at(addr);
 }
 
 void Emulator::setEeprom(int addr, std::uint8_t value)
 {
-    std::lock_guard lock(mutex_);
-    model_.eeprom.at(addr) = value;
+    std::lock_guard lock(m_mutex);
+    m_model.eeprom.at(addr) = value;
 }
 
 std::uint16_t Emulator::eepromWord(int addr) const
 {
-    std::lock_guard lock(mutex_);
-    return wordAt(model_.eeprom, addr);
+    std::lock_guard lock(m_mutex);
+    return wordAt(m_model.eeprom, addr);
 }
 
 void Emulator::setEepromWord(int addr, std::uint16_t value)
 {
-    std::lock_guard lock(mutex_);
-    setWordAt(model_.eeprom, addr, value);
+    std::lock_guard lock(m_mutex);
+    setWordAt(m_model.eeprom, addr, value);
 }
 
 EepromImage Emulator::eepromImage() const
 {
-    std::lock_guard lock(mutex_);
-    return model_.eeprom;
+    std::lock_guard lock(m_mutex);
+    return m_model.eeprom;
 }
 
 void Emulator::setEepromImage(const EepromImage &image)
 {
-    std::lock_guard lock(mutex_);
-    model_.eeprom = image;
+    std::lock_guard lock(m_mutex);
+    m_model.eeprom = image;
 }
 
 Page Emulator::page(int number) const
 {
-    std::lock_guard lock(mutex_);
-    return model_.pages[checkedPage(number)];
+    std::lock_guard lock(m_mutex);
+    return m_model.pages[checkedPage(number)];
 }
 
 void Emulator::setPage(int number, const Page &page)
 {
-    std::lock_guard lock(mutex_);
-    model_.pages[checkedPage(number)] = page;
+    std::lock_guard lock(m_mutex);
+    m_model.pages[checkedPage(number)] = page;
 }
 
 void Emulator::erasePages()
 {
-    std::lock_guard lock(mutex_);
-    std::fill(model_.pages.begin(), model_.pages.end(), erasedPage());
+    std::lock_guard lock(m_mutex);
+    std::fill(m_model.pages.begin(), m_model.pages.end(), erasedPage());
 }
 
 void Emulator::loadRecording(const Recording &recording)
 {
-    std::lock_guard lock(mutex_);
-    std::fill(model_.pages.begin(), model_.pages.end(), erasedPage());
-    const std::size_t count = std::min(recording.pages.size(), model_.pages.size());
-    std::copy_n(recording.pages.begin(), count, model_.pages.begin());
-    model_.eeprom[cell::BinLinearMode] = recording.mode;
-    model_.eeprom[cell::LinearChannels] = recording.channels;
+    std::lock_guard lock(m_mutex);
+    std::fill(m_model.pages.begin(), m_model.pages.end(), erasedPage());
+    const std::size_t count = std::min(recording.pages.size(), m_model.pages.size());
+    std::copy_n(recording.pages.begin(), count, m_model.pages.begin());
+    m_model.eeprom[cell::BinLinearMode] = recording.mode;
+    m_model.eeprom[cell::LinearChannels] = recording.channels;
 }
 
 void Emulator::setAccelerometers(AccelerometerCounts counts)
 {
-    std::lock_guard lock(mutex_);
-    model_.accelerometers = counts;
+    std::lock_guard lock(m_mutex);
+    m_model.accelerometers = counts;
 }
 
 void Emulator::setAngleWords(AngleWords words)
 {
-    std::lock_guard lock(mutex_);
-    model_.angles = words;
+    std::lock_guard lock(m_mutex);
+    m_model.angles = words;
 }
 
 void Emulator::setAngles(double xDegrees, double yDegrees)
@@ -102,76 +102,76 @@ void Emulator::setAngles(double xDegrees, double yDegrees)
 
 void Emulator::setSweep(bool on)
 {
-    std::lock_guard lock(mutex_);
-    model_.sweep = on;
+    std::lock_guard lock(m_mutex);
+    m_model.sweep = on;
 }
 
 void Emulator::setFirmwareWord(std::uint16_t versionTimes1000)
 {
-    std::lock_guard lock(mutex_);
-    model_.firmwareWord = versionTimes1000;
+    std::lock_guard lock(m_mutex);
+    m_model.firmwareWord = versionTimes1000;
 }
 
 void Emulator::setSamplingWord(std::uint16_t hertzTimes10)
 {
-    std::lock_guard lock(mutex_);
-    model_.samplingWord = hertzTimes10;
+    std::lock_guard lock(m_mutex);
+    m_model.samplingWord = hertzTimes10;
 }
 
 void Emulator::setEraseProgress(int bytesPerPage, std::chrono::milliseconds duration)
 {
-    std::lock_guard lock(mutex_);
-    eraseBytesPerPage_ = std::max(0, bytesPerPage);
-    eraseDuration_ = std::max(duration, std::chrono::milliseconds{0});
+    std::lock_guard lock(m_mutex);
+    m_eraseBytesPerPage = std::max(0, bytesPerPage);
+    m_eraseDuration = std::max(duration, std::chrono::milliseconds{0});
 }
 
 bool Emulator::eraseInProgress() const
 {
-    std::lock_guard lock(mutex_);
-    return nowUs() < eraseEndUs_;
+    std::lock_guard lock(m_mutex);
+    return nowUs() < m_eraseEndUs;
 }
 
 int Emulator::eraseCount() const
 {
-    std::lock_guard lock(mutex_);
-    return model_.eraseCount;
+    std::lock_guard lock(m_mutex);
+    return m_model.eraseCount;
 }
 
 int Emulator::startLoggingCount() const
 {
-    std::lock_guard lock(mutex_);
-    return model_.startLoggingCount;
+    std::lock_guard lock(m_mutex);
+    return m_model.startLoggingCount;
 }
 
 std::int64_t Emulator::lastStartLoggingUs() const
 {
-    std::lock_guard lock(mutex_);
-    return lastStartLoggingUs_;
+    std::lock_guard lock(m_mutex);
+    return m_lastStartLoggingUs;
 }
 
 void Emulator::injectFault(const Fault &fault)
 {
-    std::lock_guard lock(mutex_);
-    faults_.arm(fault);
+    std::lock_guard lock(m_mutex);
+    m_faults.arm(fault);
 }
 
 void Emulator::clearFaults()
 {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
-    babbleRate_ = 0;
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+    m_babbleRate = 0;
 }
 
 std::size_t Emulator::armedFaults() const
 {
-    std::lock_guard lock(mutex_);
-    return faults_.armedCount();
+    std::lock_guard lock(m_mutex);
+    return m_faults.armedCount();
 }
 
 void Emulator::sendUnsolicited(const std::vector<std::uint8_t> &bytes)
 {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         const std::int64_t now = nowUs();
         for (std::uint8_t b : bytes)
             queueAt(now, b);
@@ -182,79 +182,79 @@ void Emulator::sendUnsolicited(const std::vector<std::uint8_t> &bytes)
 void Emulator::startBabbling(int bytesPerSecond)
 {
     {
-        std::lock_guard lock(mutex_);
-        babbleRate_ = std::max(1, bytesPerSecond);
-        nextBabbleUs_ = nowUs();
+        std::lock_guard lock(m_mutex);
+        m_babbleRate = std::max(1, bytesPerSecond);
+        m_nextBabbleUs = nowUs();
     }
     wake();
 }
 
 void Emulator::stopBabbling()
 {
-    std::lock_guard lock(mutex_);
-    babbleRate_ = 0;
+    std::lock_guard lock(m_mutex);
+    m_babbleRate = 0;
 }
 
 void Emulator::hangUp()
 {
-    std::unique_lock lock(mutex_);
-    if (hungUp_)
+    std::unique_lock lock(m_mutex);
+    if (m_hungUp)
         return;
-    if (stopping_ || !thread_.joinable()) {
+    if (m_stopping || !m_thread.joinable()) {
         closeLine();
         return;
     }
-    hangUpRequested_ = true;
+    m_hangUpRequested = true;
     wake();
-    changed_.wait(lock, [this] { return hungUp_ || stopping_; });
+    m_changed.wait(lock, [this] { return m_hungUp || m_stopping; });
 }
 
 bool Emulator::isHungUp() const
 {
-    std::lock_guard lock(mutex_);
-    return hungUp_;
+    std::lock_guard lock(m_mutex);
+    return m_hungUp;
 }
 
 void Emulator::discardUnreadReplies()
 {
-    std::lock_guard lock(mutex_);
-    pty_->discardSlaveInput();
+    std::lock_guard lock(m_mutex);
+    m_pty->discardSlaveInput();
 }
 
 int Emulator::portOpens() const
 {
-    std::lock_guard lock(mutex_);
-    return portOpens_;
+    std::lock_guard lock(m_mutex);
+    return m_portOpens;
 }
 
 int Emulator::portCloses() const
 {
-    std::lock_guard lock(mutex_);
-    return portCloses_;
+    std::lock_guard lock(m_mutex);
+    return m_portCloses;
 }
 
 void Emulator::setPacing(int baud)
 {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         // 8 data bits, no parity, 1 stop bit: ten bit times per byte
-        byteUs_ = baud > 0 ? (10 * std::int64_t{1000000} + baud - 1) / baud : 0;
-        lineFreeUs_ = 0;
+        m_byteUs = baud > 0 ? (10 * std::int64_t{1000000} + baud - 1) / baud : 0;
+        m_lineFreeUs = 0;
     }
     wake();
 }
 
 std::vector<ByteEvent> Emulator::traffic() const
 {
-    std::lock_guard lock(mutex_);
-    return traffic_;
+    std::lock_guard lock(m_mutex);
+    return m_traffic;
 }
 
 std::vector<std::uint8_t> Emulator::receivedBytes() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::uint8_t> bytes;
-    for (const ByteEvent &e : traffic_)
+    for (const ByteEvent &e : m_traffic)
         if (!e.sent)
             bytes.push_back(e.byte);
     return bytes;
@@ -262,9 +262,9 @@ std::vector<std::uint8_t> Emulator::receivedBytes() const
 
 std::vector<std::uint8_t> Emulator::sentBytes() const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     std::vector<std::uint8_t> bytes;
-    for (const ByteEvent &e : traffic_)
+    for (const ByteEvent &e : m_traffic)
         if (e.sent)
             bytes.push_back(e.byte);
     return bytes;
@@ -272,65 +272,65 @@ std::vector<std::uint8_t> Emulator::sentBytes() const
 
 std::vector<CommandRecord> Emulator::commands() const
 {
-    std::lock_guard lock(mutex_);
-    return commands_;
+    std::lock_guard lock(m_mutex);
+    return m_commands;
 }
 
 std::size_t Emulator::commandCount() const
 {
-    std::lock_guard lock(mutex_);
-    return commands_.size();
+    std::lock_guard lock(m_mutex);
+    return m_commands.size();
 }
 
 std::size_t Emulator::sentCount() const
 {
-    std::lock_guard lock(mutex_);
-    return sentCount_;
+    std::lock_guard lock(m_mutex);
+    return m_sentCount;
 }
 
 std::size_t Emulator::receivedCount() const
 {
-    std::lock_guard lock(mutex_);
-    return receivedCount_;
+    std::lock_guard lock(m_mutex);
+    return m_receivedCount;
 }
 
 std::size_t Emulator::pendingOutput() const
 {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
 }
 
 void Emulator::clearLog()
 {
-    std::lock_guard lock(mutex_);
-    traffic_.clear();
-    commands_.clear();
-    sentCount_ = 0;
-    receivedCount_ = 0;
+    std::lock_guard lock(m_mutex);
+    m_traffic.clear();
+    m_commands.clear();
+    m_sentCount = 0;
+    m_receivedCount = 0;
 }
 
 bool Emulator::waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return commands_.size() >= count; });
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_commands.size() >= count; });
 }
 
 bool Emulator::waitForSent(std::size_t byteCount, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return sentCount_ >= byteCount; });
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_sentCount >= byteCount; });
 }
 
 bool Emulator::waitForOutputDrained(std::chrono::milliseconds timeout) const
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return queue_.empty(); });
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_queue.empty(); });
 }
 
 void Emulator::setListener(std::function<void(const std::string &)> listener)
 {
-    std::lock_guard lock(mutex_);
-    listener_ = std::move(listener);
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
 }
 
 } // namespace kestrava

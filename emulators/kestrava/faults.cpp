@@ -31,13 +31,13 @@ void FaultQueue::arm(const Fault &fault)
     f.amount = amountOrDefault(fault);
     if (f.kind == FaultKind::Babble || f.kind == FaultKind::HangUp || f.times < 1)
         f.times = 1;
-    armed_.push_back(f);
+    m_armed.push_back(f);
 }
 
 FaultEffect FaultQueue::take(std::uint8_t command, int page)
 {
     FaultEffect effect;
-    for (Fault &f : armed_) {
+    for (Fault &f : m_armed) {
         if (f.onlyCommand != 0 && f.onlyCommand != command)
             continue;
         if (f.onlyPage >= 0 && f.onlyPage != page)
@@ -67,7 +67,7 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page)
         }
         --f.times;
     }
-    std::erase_if(armed_, [](const Fault &f) { return f.times <= 0; });
+    std::erase_if(m_armed, [](const Fault &f) { return f.times <= 0; });
     return effect;
 }
 

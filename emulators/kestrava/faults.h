@@ -49,15 +49,15 @@ struct FaultEffect {
 class FaultQueue {
 public:
     void arm(const Fault &fault);
-    void clear() { armed_.clear(); }
+    void clear() { m_armed.clear(); }
     // Faults still armed (not yet used up).
-    std::size_t armedCount() const { return armed_.size(); }
+    std::size_t armedCount() const { return m_armed.size(); }
     // Takes the effect on one command and counts the matching faults down;
     // page is the page a page request asks for, -1 for other commands.
     FaultEffect take(std::uint8_t command, int page = -1);
 
 private:
-    std::vector<Fault> armed_;
+    std::vector<Fault> m_armed;
 };
 
 } // namespace kestrava

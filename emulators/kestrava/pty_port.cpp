@@ -39,31 +39,31 @@ void makeRaw(int fd)
 
 PtyPort::PtyPort()
 {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0)
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0)
         fail("posix_openpt");
     try {
-        if (::grantpt(master_) != 0)
+        if (::grantpt(m_master) != 0)
             fail("grantpt");
-        if (::unlockpt(master_) != 0)
+        if (::unlockpt(m_master) != 0)
             fail("unlockpt");
         char name[PATH_MAX];
-        if (::ptsname_r(master_, name, sizeof name) != 0)
+        if (::ptsname_r(m_master, name, sizeof name) != 0)
             fail("ptsname_r");
-        slavePath_ = name;
-        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0)
+        m_slavePath = name;
+        m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_slave < 0)
             fail("opening the pty slave");
-        makeRaw(slave_);
+        makeRaw(m_slave);
         // Watched only after our own slave descriptor is open: every event
         // from here on is another program's.
-        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch_ >= 0 && ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
-            ::close(watch_);
-            watch_ = -1;
+        m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_watch >= 0 && ::inotify_add_watch(m_watch, name, IN_OPEN | IN_CLOSE) < 0) {
+            ::close(m_watch);
+            m_watch = -1;
         }
-        const int flags = ::fcntl(master_, F_GETFL);
-        if (flags < 0 || ::fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0)
+        const int flags = ::fcntl(m_master, F_GETFL);
+        if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0)
             fail("fcntl on the pty master");
     } catch (...) {
         close();
@@ -79,20 +79,20 @@ PtyPort::~PtyPort()
 
 void PtyPort::close()
 {
-    if (watch_ >= 0)
-        ::close(watch_);
-    watch_ = -1;
-    if (slave_ >= 0)
-        ::close(slave_);
-    if (master_ >= 0)
-        ::close(master_);
-    slave_ = master_ = -1;
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = m_master = -1;
 }
 
 void PtyPort::discardSlaveInput()
 {
-    if (slave_ >= 0)
-        ::tcflush(slave_, TCIFLUSH);
+    if (m_slave >= 0)
+        ::tcflush(m_slave, TCIFLUSH);
 }
 
 PtyPort::Activity PtyPort::takePortActivity()
@@ -100,7 +100,7 @@ PtyPort::Activity PtyPort::takePortActivity()
     Activity activity;
     alignas(inotify_event) char buf[4096];
     ssize_t n;
-    while (watch_ >= 0 && (n = ::read(watch_, buf, sizeof buf)) > 0) {
+    while (m_watch >= 0 && (n = ::read(m_watch, buf, sizeof buf)) > 0) {
         for (char *p = buf; p < buf + n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(p);
             if (event->mask & IN_OPEN)
@@ -123,20 +123,20 @@ void PtyPort::makeLink(const std::string &path)
         if (::unlink(path.c_str()) != 0)
             fail("removing the old link");
     }
-    if (::symlink(slavePath_.c_str(), path.c_str()) != 0)
+    if (::symlink(m_slavePath.c_str(), path.c_str()) != 0)
         fail("creating the link");
-    link_ = path;
+    m_link = path;
 }
 
 void PtyPort::removeLink()
 {
-    if (link_.empty())
+    if (m_link.empty())
         return;
     char target[PATH_MAX];
-    const ssize_t n = ::readlink(link_.c_str(), target, sizeof target - 1);
-    if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == slavePath_)
-        ::unlink(link_.c_str());
-    link_.clear();
+    const ssize_t n = ::readlink(m_link.c_str(), target, sizeof target - 1);
+    if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == m_slavePath)
+        ::unlink(m_link.c_str());
+    m_link.clear();
 }
 
 } // namespace kestrava

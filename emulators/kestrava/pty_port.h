@@ -18,9 +18,9 @@ public:
     PtyPort(const PtyPort &) = delete;
     PtyPort &operator=(const PtyPort &) = delete;
 
-    int masterFd() const { return master_; }
-    const std::string &slavePath() const { return slavePath_; }
-    bool isOpen() const { return master_ >= 0; }
+    int masterFd() const { return m_master; }
+    const std::string &slavePath() const { return m_slavePath; }
+    bool isOpen() const { return m_master >= 0; }
 
     // Drops the line: closes the master (and the slave descriptor held here),
     // so whoever holds the slave sees a hang-up.
@@ -37,7 +37,7 @@ public:
         int opens = 0;
         int closes = 0;
     };
-    int watchFd() const { return watch_; }
+    int watchFd() const { return m_watch; }
     Activity takePortActivity();
 
     // Makes a symbolic link at path pointing to the slave; replaces an older
@@ -45,14 +45,14 @@ public:
     // removed by removeLink() or the destructor, if it still points here.
     void makeLink(const std::string &path);
     void removeLink();
-    const std::string &linkPath() const { return link_; }
+    const std::string &linkPath() const { return m_link; }
 
 private:
-    int master_ = -1;
-    int slave_ = -1;
-    int watch_ = -1;
-    std::string slavePath_;
-    std::string link_;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_watch = -1;
+    std::string m_slavePath;
+    std::string m_link;
 };
 
 } // namespace kestrava

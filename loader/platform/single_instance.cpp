@@ -1,29 +1,19 @@
 #include "single_instance.h"
 
 #include <QDir>
-#include <QLockFile>
-#include <QStandardPaths>
 
 namespace pintra {
 
-SingleInstance::SingleInstance(const QString &folder)
+namespace {
+QString lockPathIn(const QString &folder)
 {
-    QString dir = folder;
-    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath(); // no usable runtime folder
-    path_ = QDir(dir).filePath(QStringLiteral("%1.lock").arg(QLatin1String(InstanceName)));
-    lock_ = std::make_unique<QLockFile>(path_);
-    // Only a lock whose owner has ended counts as stale, never an old one.
-    lock_->setStaleLockTime(0);
+    const QString name = QLatin1String(InstanceName);
+    if (folder.isEmpty())
+        return common::InstanceLock::defaultPath(name);
+    return QDir(folder).filePath(name + QStringLiteral(".lock"));
 }
+} // namespace
 
-SingleInstance::~SingleInstance() = default;
-
-bool SingleInstance::acquire()
-{
-    return lock_->isLocked() || lock_->tryLock(0);
-}
-
-QString SingleInstance::lockPath() const { return path_; }
+SingleInstance::SingleInstance(const QString &folder) : common::InstanceLock(lockPathIn(folder)) {}
 
 } // namespace pintra

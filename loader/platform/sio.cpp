@@ -1,7 +1,10 @@
 #include "sio.h"
 
+#include "common/com_port.h"
+
+#include <QFile>
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -40,8 +43,8 @@ public:
     {
         if (port < 0) return -1;
         Done(port);
-        const std::string path = serialPortPath(port);
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const QByteArray path = QFile::encodeName(common::comPortPath(port + 1)); // ports count from 0 here
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return -1;
         termios tio{};
         if (::tcgetattr(fd, &tio) != 0) {
@@ -184,14 +187,6 @@ std::unique_ptr<SerialKit> makeTermiosKit() { return std::make_unique<TermiosKit
 SerialKit &serialKit() { return g_kit ? *g_kit : termiosKit(); }
 
 void setSerialKit(SerialKit *kit) { g_kit = kit; }
-
-std::string serialPortPath(int port)
-{
-    const std::string name = "COM" + std::to_string(port + 1);
-    if (const char *mapped = std::getenv(name.c_str()); mapped && *mapped)
-        return mapped;
-    return "/dev/ttyS" + std::to_string(port);
-}
 
 int SioReset(int port, int rxQueue, int txQueue) { return serialKit().Reset(port, rxQueue, txQueue); }
 int SioBaud(int port, int rate) { return serialKit().Baud(port, rate); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 namespace pintra {
 
@@ -43,9 +42,6 @@ std::unique_ptr<SerialKit> makeTermiosKit();
 SerialKit &serialKit();
 // Installs kit (not owned); nullptr goes back to the termios kit.
 void setSerialKit(SerialKit *kit);
-
-// The device path of a zero-based port number.
-std::string serialPortPath(int port);
 
 int SioReset(int port, int rxQueue, int txQueue);
 int SioBaud(int port, int rate);

@@ -4,7 +4,7 @@
 #include "data_file_format.h"
 #include "error_log.h"
 #include "program_folders.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "shared_state.h"
 #include "ui.h"
 
@@ -16,22 +16,18 @@ namespace ws {
 
 namespace {
 
-constexpr int PathNotFound = 76;
-constexpr int PathFileAccess = 75;
-constexpr int DiskFull = 61;
-
 // Writes the lines whole or not at all: a write that fails part way (a full
 // disk, a file size limit) is cut back to the size the file had before.
 void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
 {
     if (path.isEmpty())
-        throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
+        RaiseError(err::PathFileAccess);
     QFile file(path);
     // Unbuffered: nothing of a failed write is kept back to reach the file later.
     if (!file.open(mode | QIODevice::Unbuffered)) {
         if (mode.testFlag(QIODevice::ExistingOnly) && QFileInfo(path).absoluteDir().exists()
             && !QFileInfo::exists(path))
-            throw RuntimeError(err::FileNotFound, QStringLiteral("File not found"));
+            RaiseError(err::FileNotFound);
         RaiseFileOpenFailure(path);
     }
     const qint64 before = file.size();
@@ -46,7 +42,7 @@ void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMo
     file.close();
     written = written && file.error() == QFileDevice::NoError;
     if (!written)
-        throw RuntimeError(DiskFull, QStringLiteral("Disk full"));
+        RaiseError(err::DiskFull);
 }
 
 DataFileHeader currentHeader()
@@ -65,8 +61,8 @@ void appendRecord(const QString &source, const QString &line)
 void RaiseFileOpenFailure(const QString &path)
 {
     if (!QFileInfo(path).absoluteDir().exists())
-        throw RuntimeError(PathNotFound, QStringLiteral("Path not found"));
-    throw RuntimeError(PathFileAccess, QStringLiteral("Path/File access error"));
+        RaiseError(err::PathNotFound);
+    RaiseError(err::PathFileAccess);
 }
 
 void WriteTextLines(const QString &path, const QStringList &lines)
@@ -119,10 +115,9 @@ bool WriteDownloadPagesToFile(int32_t page, const QString &path)
             writeLines(path, {PageRecordLine(page, PageDataLine)},
                        QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly);
         } catch (const RuntimeError &e) {
-            throw RuntimeError(e.number(), QStringLiteral("%1: page %2 could not be written to %3")
-                                               .arg(e.description())
-                                               .arg(page)
-                                               .arg(QDir::toNativeSeparators(path)));
+            RaiseError(e.number(), {QStringLiteral("page %1 could not be written to %2")
+                                        .arg(page)
+                                        .arg(QDir::toNativeSeparators(path))});
         }
     });
 }

@@ -3,7 +3,7 @@
 #include "error_log.h"
 #include "mscomm.h"
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "shared_state.h"
 
 #include <QWidget>
@@ -46,7 +46,7 @@ int16_t ValueToMSB(int32_t value)
     Trap(QStringLiteral("ValueToMSB"), [] { return QStringLiteral("Communications"); }, [&] {
         const int32_t q = value / 256;
         if (q < -32768 || q > 32767)
-            raiseOverflow();
+            RaiseError(err::Overflow);
         result = int16_t(q);
     });
     return result;
@@ -74,7 +74,7 @@ double GetElapsedSeconds()
 {
     PerfCount = PerformanceCounter();
     if (PerfFrequency == 0)
-        throw RuntimeError(err::DivisionByZero, QStringLiteral("Division by zero"));
+        RaiseError(err::DivisionByZero);
     return RoundHalfEven(double(PerfCount - PerfStart) / double(PerfFrequency), 2);
 }
 

@@ -14,27 +14,24 @@
 #include "shared_state.h"
 #include "ui.h"
 
+#include "common/instance_lock.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLayout>
-#include <QLockFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStyle>
 #include <memory>
-#include <unistd.h>
 
 namespace ws {
 
 namespace {
 MDIForm1 *g_frame = nullptr;
-std::unique_ptr<QLockFile> g_instanceLock;
+std::unique_ptr<common::InstanceLock> g_instanceLock;
 QString g_lockPath;
 QList<QPointer<QObject>> g_navigationHolders;
 
@@ -42,12 +39,6 @@ bool navigationHeld()
 {
     g_navigationHolders.removeAll(nullptr);
     return !g_navigationHolders.isEmpty();
-}
-
-bool ownedByAnother(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && info.ownerId() != ::getuid();
 }
 
 void setNavItems(bool on)
@@ -306,7 +297,7 @@ void TestForFileFolders()
     Trap(QStringLiteral("TestForFileFolders"), [] { return QStringLiteral("General"); }, [] {
         // Beside the executable, or under the user's data location.
         if (DataFilesFolder().isEmpty() || LogsFolder().isEmpty())
-            throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
+            RaiseError(err::PathFileAccess);
     });
 }
 
@@ -316,33 +307,15 @@ void ReleaseInstanceLock() { g_instanceLock.reset(); }
 
 QString DefaultInstanceLockPath()
 {
-    // The user's own runtime folder (only its owner can write there); a
-    // system without one gets the temporary folder, under a per-user name.
-    const QString name = CurrentBuild().title.toLower() + QStringLiteral("-instance");
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir().mkpath(runtime))
-        return QDir(runtime).filePath(name + QStringLiteral(".lock"));
-    return QDir::temp().filePath(name + QStringLiteral("-%1.lock").arg(::getuid()));
+    return common::InstanceLock::defaultPath(CurrentBuild().title.toLower() + QStringLiteral("-instance"));
 }
 
 bool AcquireInstanceLock()
 {
     if (g_instanceLock)
         return true;
-    const QString path = g_lockPath.isEmpty() ? DefaultInstanceLockPath() : g_lockPath;
-    // Only a lock of our own can stand in the way: a file there that belongs
-    // to another user (a shared folder, someone else's crashed run) is not
-    // our instance, so a lock beside it under our user number takes its place.
-    QString ours = path;
-    if (ownedByAnother(ours)) {
-        const QFileInfo info(path);
-        ours = info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1.lock").arg(::getuid()));
-        if (ownedByAnother(ours))
-            return true;
-    }
-    auto lock = std::make_unique<QLockFile>(ours);
-    lock->setStaleLockTime(0); // a lock whose process is gone is taken over
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<common::InstanceLock>(g_lockPath.isEmpty() ? DefaultInstanceLockPath() : g_lockPath);
+    if (!lock->acquire())
         return false;
     g_instanceLock = std::move(lock);
     return true;

@@ -1,7 +1,7 @@
 #include "session_endpoint.h"
 
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "udp_socket_control.h"
 
 namespace ws {

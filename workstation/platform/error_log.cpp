@@ -106,7 +106,7 @@ bool Trap(const QString &source, const std::function<QString()> &screen, const s
     } catch (const RuntimeError &e) {
         SimpleErrorHandler(e.number(), source, screen(), e.description());
     } catch (const std::exception &e) {
-        SimpleErrorHandler(51, source, screen(), QString::fromLocal8Bit(e.what()));
+        SimpleErrorHandler(err::InternalError, source, screen(), QString::fromLocal8Bit(e.what()));
     }
     return false;
 }

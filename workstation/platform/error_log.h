@@ -4,7 +4,7 @@
 // carries the entry it was reporting.
 #pragma once
 
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QDateTime>
 #include <QString>

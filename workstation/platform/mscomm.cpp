@@ -1,6 +1,7 @@
 #include "mscomm.h"
 
-#include "runtime_error.h"
+#include "common/com_port.h"
+#include "common/runtime_error.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -14,10 +15,6 @@
 
 namespace ws {
 
-namespace {
-[[noreturn]] void raise(int number, const char *text) { throw RuntimeError(number, QString::fromLatin1(text)); }
-}
-
 MSComm::MSComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &MSComm::scheduleCheck);
@@ -30,24 +27,14 @@ MSComm::~MSComm()
         m_port->close();
 }
 
-QString MSComm::DevicePath(int port)
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(port);
-#else
-    const QByteArray env = qgetenv(QStringLiteral("COM%1").arg(port).toLatin1().constData());
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
-#endif
-}
+QString MSComm::DevicePath(int port) { return common::comPortPath(port); }
 
 void MSComm::setCommPort(int16_t port)
 {
     if (m_port->isOpen())
-        raise(err::PortAlreadyOpen, "Port already open");
+        RaiseError(err::PortAlreadyOpen);
     if (port < 1)
-        raise(err::InvalidPortNumber, "Invalid port number");
+        RaiseError(err::InvalidPortNumber);
     m_commPort = port;
 }
 
@@ -58,7 +45,7 @@ void MSComm::setSettings(const QString &settings)
     if (ok)
         parts.at(0).toInt(&ok);
     if (!ok)
-        throw RuntimeError(380, QStringLiteral("Invalid property value"));
+        RaiseError(err::InvalidPropertyValue);
     m_settings = settings;
     if (m_port->isOpen())
         m_port->setBaudRate(parts.at(0).toInt());
@@ -71,7 +58,7 @@ void MSComm::requireOpen() const
     if (m_lost)
         throw *m_lost;
     if (!m_port->isOpen())
-        raise(err::PortNotOpen, "Operation valid only when the port is open");
+        RaiseError(err::PortNotOpen);
 }
 
 void MSComm::portError()
@@ -105,8 +92,7 @@ void MSComm::portError()
                              : QStringLiteral("%1 error: %2")
                                    .arg(error == QSerialPort::ReadError ? QStringLiteral("read") : QStringLiteral("write"),
                                         m_port->errorString());
-    m_lost.emplace(err::PortLost,
-                   QStringLiteral("The connection on %1 was lost (%2); the port has been closed").arg(port, what));
+    m_lost = MakeError(err::PortLost, {port, what});
     // Qt reports the error from inside its own read or write: the port is
     // closed, and the event raised, once that call has returned.
     QTimer::singleShot(0, this, &MSComm::reportLoss);
@@ -130,7 +116,7 @@ void MSComm::setPortOpen(bool open)
         return;
     }
     if (PortOpen())
-        raise(err::PortAlreadyOpen, "Port already open");
+        RaiseError(err::PortAlreadyOpen);
     if (m_port->isOpen())
         m_port->close(); // lost: its close was still to come
     m_lost.reset();
@@ -143,10 +129,10 @@ void MSComm::setPortOpen(bool open)
         const auto error = m_port->error();
         m_port->clearError();
         if (error == QSerialPort::DeviceNotFoundError)
-            raise(err::InvalidPortNumber, "Invalid port number");
+            RaiseError(err::InvalidPortNumber);
         if (error == QSerialPort::PermissionError)
-            raise(err::PortAlreadyOpen, "Port already open");
-        raise(err::DeviceNotAvailable, "The device is not open");
+            RaiseError(err::PortAlreadyOpen);
+        RaiseError(err::DeviceNotAvailable);
     }
     m_port->setBaudRate(parts.value(0).toInt());
     m_port->setDataBits(QSerialPort::Data8);

@@ -9,7 +9,7 @@
 // port and what happened, until the port is opened again.
 #pragma once
 
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QByteArray>
 #include <QObject>

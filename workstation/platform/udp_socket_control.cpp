@@ -1,6 +1,6 @@
 #include "udp_socket_control.h"
 
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
@@ -13,15 +13,10 @@ namespace ws {
 
 namespace {
 
-[[noreturn]] void Raise(int number, const char *description)
-{
-    throw RuntimeError(number, QString::fromLatin1(description));
-}
-
 void CheckPort(int32_t port)
 {
     if (port < 0 || port > 65535)
-        Raise(err::InvalidPropertyValue, "Invalid property value");
+        RaiseError(err::InvalidPropertyValue);
 }
 
 QHostAddress AsIPv4(const QHostAddress &a)
@@ -73,7 +68,7 @@ Winsock::~Winsock() = default;
 void Winsock::setRemoteHost(const QString &host)
 {
     if (!takeRemoteHost(host, ResolveRemoteHost(host)))
-        Raise(err::SocketHostNotFound, "Host not found");
+        RaiseError(err::SocketHostNotFound);
 }
 
 bool Winsock::takeRemoteHost(const QString &host, const QList<QHostAddress> &addresses)
@@ -109,15 +104,15 @@ void Winsock::Bind(int32_t localPort)
 {
     CheckPort(localPort);
     if (bound())
-        Raise(err::InvalidOperationAtCurrentState, "Invalid operation at current state");
+        RaiseError(err::InvalidOperationAtCurrentState);
     // No address sharing: a port another program holds is refused, not shared.
     if (m_socket->bind(QHostAddress::AnyIPv4, quint16(localPort), QAbstractSocket::DontShareAddress))
         return;
     const auto error = m_socket->error();
     m_socket->abort();
     if (error == QAbstractSocket::SocketAccessError)
-        Raise(err::SocketPermissionDenied, "Permission denied");
-    Raise(err::AddressInUse, "Address in use");
+        RaiseError(err::SocketPermissionDenied);
+    RaiseError(err::AddressInUse);
 }
 
 int32_t Winsock::LocalPort() const { return bound() ? m_socket->localPort() : 0; }

@@ -20,15 +20,6 @@ class QUdpSocket;
 
 namespace ws {
 
-// Error numbers of the control.
-namespace err {
-inline constexpr int InvalidPropertyValue = 380;
-inline constexpr int SocketPermissionDenied = 10013;
-inline constexpr int AddressInUse = 10048;
-inline constexpr int SocketHostNotFound = 11001;
-inline constexpr int InvalidOperationAtCurrentState = 40020;
-} // namespace err
-
 class Winsock : public QObject {
     Q_OBJECT
 public:

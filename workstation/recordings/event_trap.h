@@ -5,7 +5,7 @@
 #pragma once
 
 #include "error_log.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QString>
 #include <exception>
@@ -22,7 +22,7 @@ void TrapEvent(const char *source, Body body, OnError onError)
         SimpleErrorHandler(e, QLatin1String(source), ActiveScreen());
     } catch (const std::exception &e) {
         onError();
-        SimpleErrorHandler(51, QLatin1String(source), ActiveScreen(), QString::fromLocal8Bit(e.what()));
+        SimpleErrorHandler(err::InternalError, QLatin1String(source), ActiveScreen(), QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -7,7 +7,7 @@
 #include "main_form.h"
 #include "mdi_form.h"
 #include "mscomm.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "shared_state.h"
 #include "ui.h"
 

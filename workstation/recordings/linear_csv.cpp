@@ -3,7 +3,7 @@
 #include "data_file.h"
 #include "data_file_format.h"
 #include "error_log.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,15 +62,10 @@ namespace {
 
 constexpr int HeaderAndModeLines = 11;
 
-[[noreturn]] void raise(int number, const char *description)
-{
-    throw RuntimeError(number, QString::fromLatin1(description));
-}
-
 QString readLine(QFile &file)
 {
     if (file.atEnd())
-        raise(62, "Input past end of file");
+        RaiseError(err::InputPastEndOfFile);
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -94,7 +89,7 @@ public:
     void flush()
     {
         if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush())
-            raise(61, "Disk full");
+            RaiseError(err::DiskFull);
         m_buffer.clear();
     }
     ~CsvOut()
@@ -115,7 +110,7 @@ void MakeLinearCSV(QString &FileName)
     Trap(QStringLiteral("MakeLinearCSV"), [&] {
         QFile data(FileName);
         if (!data.open(QIODevice::ReadOnly))
-            raise(53, "File not found");
+            RaiseError(err::FileNotFound);
         CsvOut csv(CsvFileName(FileName));
         QString channel;
         for (int line = 1; line <= HeaderAndModeLines; ++line) {

@@ -1,7 +1,7 @@
 #include "angle_datagram.h"
 
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 namespace ws {
 

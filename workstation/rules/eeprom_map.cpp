@@ -2,7 +2,7 @@
 
 #include "device_link.h"
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <array>
 #include <cmath>
@@ -77,15 +77,10 @@ std::vector<WriteStep> buildWriteSteps()
     return steps;
 }
 
-[[noreturn]] void subscriptOutOfRange()
-{
-    throw RuntimeError(9, QStringLiteral("Subscript out of range"));
-}
-
 int byteAt(const QByteArray &a, int index)
 {
     if (index < 0 || index >= a.size())
-        subscriptOutOfRange();
+        RaiseError(err::SubscriptOutOfRange);
     return uint8_t(a.at(index));
 }
 

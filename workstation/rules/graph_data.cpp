@@ -37,13 +37,6 @@ private:
     size_t m_at = 0;
 };
 
-[[noreturn]] void raiseMissingField()
-{
-    throw RuntimeError(5, QStringLiteral("Invalid procedure call or argument"));
-}
-
-[[noreturn]] void raiseTypeMismatch() { throw RuntimeError(13, QStringLiteral("Type mismatch")); }
-
 // Hands out the comma-separated fields of a line one by one.
 class FieldCursor {
 public:
@@ -54,7 +47,7 @@ public:
     {
         const size_t comma = m_rest.find(',');
         if (comma == std::string_view::npos)
-            raiseMissingField();
+            RaiseError(err::InvalidProcedureCall);
         const std::string_view field = m_rest.substr(0, comma);
         m_rest.remove_prefix(comma + 1);
         return field;
@@ -70,7 +63,7 @@ std::string_view AfterPageNumber(std::string_view line)
 {
     const size_t comma = line.find(',');
     if (comma == std::string_view::npos)
-        raiseMissingField();
+        RaiseError(err::InvalidProcedureCall);
     return line.substr(comma + 1);
 }
 
@@ -97,19 +90,19 @@ double PageValue(std::string_view text)
         for (++p; p < text.size() && IsDigit(text[p]); ++p)
             ++digits;
     if (digits == 0)
-        raiseTypeMismatch();
+        RaiseError(err::TypeMismatch);
     if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
         size_t q = p + 1;
         if (q < text.size() && (text[q] == '+' || text[q] == '-'))
             ++q;
         if (q >= text.size() || !IsDigit(text[q]))
-            raiseTypeMismatch();
+            RaiseError(err::TypeMismatch);
         while (q < text.size() && IsDigit(text[q]))
             ++q;
         p = q;
     }
     if (p != text.size())
-        raiseTypeMismatch();
+        RaiseError(err::TypeMismatch);
     double value = 0;
     const char *first = text.data() + mantissa;
     const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
@@ -121,11 +114,11 @@ double PageValue(std::string_view text)
         const bool noWholePart = text[mantissa] == '.' || (text[mantissa] == '0' && mantissa + 1 < text.size() &&
                                                            text[mantissa + 1] == '.');
         if (!negativeExponent && !noWholePart)
-            raiseOverflow();
+            RaiseError(err::Overflow);
         return 0;
     }
     if (ec != std::errc() || end != text.data() + text.size())
-        raiseTypeMismatch();
+        RaiseError(err::TypeMismatch);
     return text[0] == '-' ? -value : value;
 }
 
@@ -146,8 +139,8 @@ QByteArray ReadDataFileBytes(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(path))
-            throw RuntimeError(err::FileNotFound, QStringLiteral("File not found"));
-        throw RuntimeError(err::PathFileAccess, QStringLiteral("Path/File access error"));
+            RaiseError(err::FileNotFound);
+        RaiseError(err::PathFileAccess);
     }
     return file.readAll();
 }

@@ -4,7 +4,7 @@
 // their button pushes. Plain C++ over the file's bytes, no widgets.
 #pragma once
 
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <QByteArray>
 #include <QString>

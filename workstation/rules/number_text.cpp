@@ -1,6 +1,6 @@
 #include "number_text.h"
 
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <charconv>
 #include <cmath>
@@ -136,7 +136,7 @@ double LeadingNumberOrOverflow(const QString &text)
     const QByteArray bytes = text.toLatin1();
     const Leading n = leadingNumber(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (n.overflow)
-        raiseOverflow();
+        RaiseError(err::Overflow);
     return n.value;
 }
 
@@ -163,10 +163,10 @@ template <typename T>
 static T convertChecked(double value, double lo, double hi)
 {
     if (std::isnan(value))
-        raiseOverflow();
+        RaiseError(err::Overflow);
     const double r = std::nearbyint(value);
     if (r < lo || r > hi)
-        raiseOverflow();
+        RaiseError(err::Overflow);
     return static_cast<T>(r);
 }
 

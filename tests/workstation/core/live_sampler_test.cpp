@@ -4,7 +4,7 @@
 #include "live_sampler.h"
 #include "mscomm.h"
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "shared_state.h"
 #include "wait.h"
 #include "workstation_test.h"
@@ -185,7 +185,7 @@ TEST_F(LiveSamplerTest, AnErrorWhileHandlingAReplyIsReportedAndSendsNoNewRequest
     int calls = 0;
     sampler->onReply = [&](const QByteArray &) {
         if (++calls == 3)
-            raiseOverflow();
+            RaiseError(err::Overflow);
     };
     sampler->Start();
     ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }));
@@ -202,7 +202,7 @@ TEST_F(LiveSamplerTest, NoSecondReceiveEventRunsWhileABoxIsOpenInTheFirst)
     int callsWhileOpen = -1;
     sampler->onReply = [&](const QByteArray &) {
         if (++calls == 1)
-            raiseOverflow();
+            RaiseError(err::Overflow);
     };
     ui.onMessage = [&](const testsupport::ShownMessage &) {
         // The user keeps the box open while more bytes arrive.

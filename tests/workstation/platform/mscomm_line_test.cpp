@@ -1,7 +1,7 @@
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
 #include "mscomm.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "wait.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "device_link.h"
 #include "mscomm.h"
 #include "pty_pair.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>

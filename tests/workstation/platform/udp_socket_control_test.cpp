@@ -1,4 +1,4 @@
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 #include "udp_socket_control.h"
 #include "udp_test_ports.h"
 #include "wait.h"

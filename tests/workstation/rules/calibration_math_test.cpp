@@ -1,5 +1,5 @@
 #include "calibration_math.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 

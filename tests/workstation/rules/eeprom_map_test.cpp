@@ -1,7 +1,7 @@
 #include "device_link.h"
 #include "eeprom_map.h"
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "live_conversions.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "number_text.h"
-#include "runtime_error.h"
+#include "common/runtime_error.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
