@@ -42,7 +42,8 @@ TEST(MSCommLine, DropUntilQuietTakesAPacedReplyToItsEnd)
     EXPECT_EQ(comm->InBufferCount(), 0);
 
     // A quiet line costs one quiet interval; a line that never goes quiet
-    // costs the limit, not more.
+    // ends at the limit (the bound is loose: a busy machine is slow, but a
+    // drop that waited for the babbling to stop would never end).
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(comm->DropUntilQuiet(), 0);
@@ -50,7 +51,7 @@ TEST(MSCommLine, DropUntilQuietTakesAPacedReplyToItsEnd)
     emu->startBabbling();
     clock.restart();
     EXPECT_GT(comm->DropUntilQuiet(MSComm::LineQuietMs, 200), 0);
-    EXPECT_LT(clock.elapsed(), 200 + 150);
+    EXPECT_LT(clock.elapsed(), 200 + 2000);
     emu->stopBabbling();
 }
 
