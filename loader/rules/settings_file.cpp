@@ -78,26 +78,26 @@ struct Line {
 
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : rest_(text) {}
+    explicit LineReader(std::string_view text) : m_rest(text) {}
     std::optional<Line> next()
     {
-        if (rest_.empty()) return std::nullopt;
-        const std::size_t nl = rest_.find('\n');
+        if (m_rest.empty()) return std::nullopt;
+        const std::size_t nl = m_rest.find('\n');
         Line line;
         if (nl == std::string_view::npos) {
-            line.text = rest_;
-            rest_ = {};
+            line.text = m_rest;
+            m_rest = {};
         } else {
-            line.text = rest_.substr(0, nl);
+            line.text = m_rest.substr(0, nl);
             line.ended = true;
-            rest_.remove_prefix(nl + 1);
+            m_rest.remove_prefix(nl + 1);
         }
         if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
         return line;
     }
 
 private:
-    std::string_view rest_;
+    std::string_view m_rest;
 };
 
 struct Key {
