@@ -18,6 +18,7 @@ class QWidget;
 
 namespace pintra {
 
+struct RunStep;
 struct SettingsRead;
 
 inline constexpr const char *BannerText = "Vendrik Loader 2.01\n";
@@ -138,6 +139,7 @@ private:
     void setStayOnTopStyle(bool on);
     void rebuildViews();
     void applySettings(const SettingsRead &s);
+    void runStep(const RunStep &step);
     void openHelpDocument(const char *name);
     void print(const char *text);
 
@@ -162,11 +164,6 @@ private:
 };
 
 class TAboutForm;
-struct CommandLineSummary;
-
-// The command line's items and summary from Qt's argument list.
-std::vector<std::string> ArgumentList(const QStringList &args);
-CommandLineSummary SummariseArguments(const QStringList &args);
 
 // The form objects, created at start-up in this order and kept until the end:
 // MainForm, AboutForm, CodeForm, DataForm, DeviceForm, ResetForm.

@@ -5,7 +5,7 @@
 #include "main_form.h"
 
 #include "code_form.h"
-#include "command_line.h"
+#include "command_line_plan.h"
 #include "data_form.h"
 #include "loader_report.h"
 #include "loader_state.h"
