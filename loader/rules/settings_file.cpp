@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "recent_files.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -134,7 +136,7 @@ std::array<Key, 6> viewKeys(ViewSettings &v)
 void readFiles(LineReader &in, std::vector<std::string> &files)
 {
     std::size_t item = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < RecentFileCount; ++k) {
         const std::optional<Line> line = in.next();
         if (!line || line->text.empty()) return;
         if (!line->ended || line->text.size() > MaxFileNameLength) continue;
