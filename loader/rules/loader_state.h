@@ -22,6 +22,12 @@ struct LoaderState {
     uint8_t FirstActivation = 1;
 };
 
+// The port index a number selects (/Cn, Port=): 0..5 as given, anything
+// else COM1.
+int32_t PortIndexFor(int32_t n);
+// The rate a number selects (Baud=): 115200 as given, anything else 19200.
+int32_t BaudRateFor(int32_t rate);
+
 // The one instance.
 LoaderState &state();
 

@@ -177,6 +177,16 @@ int32_t ParseValue(std::string_view line)
     return readDecimal(copy);
 }
 
+int32_t PlaceFromSettings(std::optional<int32_t> read, int32_t current)
+{
+    return std::clamp<int32_t>(read.value_or(current), -16384, 16384);
+}
+
+int32_t ExtentFromSettings(std::optional<int32_t> read, int32_t current)
+{
+    return read ? std::clamp<int32_t>(*read, 1, 16384) : current;
+}
+
 SettingsRead ParseSettingsText(std::string_view text)
 {
     SettingsRead s;

@@ -39,6 +39,14 @@ struct SettingsRead {
     std::vector<std::string> Files; // at most four, the first is the most recent
 };
 
+// Where a window goes by what the file held: a place (Left=, Top=) or a
+// size (Width=, Height=) that was missing keeps the current one. Damaged
+// values must not put a window out of all reach or make its size
+// meaningless: places are kept within -16384..16384, sizes within 1..16384;
+// real screen coordinates pass unchanged.
+int32_t PlaceFromSettings(std::optional<int32_t> read, int32_t current);
+int32_t ExtentFromSettings(std::optional<int32_t> read, int32_t current);
+
 // Reads the text of a settings file. A section that stands after a section
 // of a later place in the fixed order is passed over with its keys; lines
 // that match no key are ignored.

@@ -16,6 +16,15 @@
 
 namespace pintra {
 
+namespace {
+
+// The Comm Port items' handlers, COM1 to COM6.
+void (TMainForm::*const PortClicks[6])() = {&TMainForm::FileCOM1Click, &TMainForm::FileCOM2Click,
+                                            &TMainForm::FileCOM3Click, &TMainForm::FileCOM4Click,
+                                            &TMainForm::FileCOM5Click, &TMainForm::FileCOM6Click};
+
+} // namespace
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(LoaderTitle);
@@ -118,12 +127,9 @@ void TMainForm::buildFileMenu(QMenu *menu)
     menu->addSeparator();
     QMenu *ports = menu->addMenu(QStringLiteral("Comm &Port"));
     m_portGroup = new QActionGroup(this);
-    void (TMainForm::*portHandlers[6])() = {&TMainForm::FileCOM1Click, &TMainForm::FileCOM2Click,
-                                            &TMainForm::FileCOM3Click, &TMainForm::FileCOM4Click,
-                                            &TMainForm::FileCOM5Click, &TMainForm::FileCOM6Click};
     QAction **portItems[6] = {&FileCOM1, &FileCOM2, &FileCOM3, &FileCOM4, &FileCOM5, &FileCOM6};
     for (int i = 0; i < 6; ++i) {
-        *portItems[i] = addRadio(ports, m_portGroup, QStringLiteral("COM&%1").arg(i + 1), portHandlers[i], i == 0);
+        *portItems[i] = addRadio(ports, m_portGroup, QStringLiteral("COM&%1").arg(i + 1), PortClicks[i], i == 0);
     }
     QMenu *rates = menu->addMenu(QStringLiteral("&Baud Rate"));
     m_baudGroup = new QActionGroup(this);
@@ -199,14 +205,7 @@ void TMainForm::FileCOM6Click() { FileCOM6->setChecked(true); state().PortIndex 
 
 void TMainForm::SelectCommPort(int n)
 {
-    switch (n) {
-    case 1: FileCOM2Click(); break;
-    case 2: FileCOM3Click(); break;
-    case 3: FileCOM4Click(); break;
-    case 4: FileCOM5Click(); break;
-    case 5: FileCOM6Click(); break;
-    default: FileCOM1Click(); break; // 0, negative and above 5
-    }
+    (this->*PortClicks[PortIndexFor(n)])();
 }
 
 void TMainForm::FileBaud19200Click() { FileBaud19200->setChecked(true); state().BaudRate = 19200; }
@@ -214,7 +213,7 @@ void TMainForm::FileBaud115200Click() { FileBaud115200->setChecked(true); state(
 
 void TMainForm::SelectBaudRate(int rate)
 {
-    if (rate == 115200)
+    if (BaudRateFor(rate) == 115200)
         FileBaud115200Click();
     else
         FileBaud19200Click();
