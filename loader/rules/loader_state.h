@@ -1,5 +1,6 @@
-// Pintra's global settings state: one instance each, changed by the settings
-// file, the command line and the Options menu.
+// Pintra's global settings state, one instance for the whole program,
+// changed by the settings file, the command line and the File and View
+// menus; and the port and rate that a number selects.
 #pragma once
 
 #include <QString>

@@ -1,8 +1,9 @@
 // The loader's settings file "pintra.ini": plain text, five sections in a
 // fixed order ([Main] [Code] [Data] [Options] [Files]), "Key=value" lines
 // with whole numbers, and up to four recent file names under [Files].
-// This is the text side only: reading the lines into values and writing the
-// values back as text. The main window applies them.
+// This is the text side only: reading the lines into values, where the
+// values place a window, and writing the values back as text. The main
+// window applies them.
 #pragma once
 
 #include <cstdint>

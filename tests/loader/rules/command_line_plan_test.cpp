@@ -102,4 +102,17 @@ TEST(CommandLinePlan, SettingsTakeTheLastValueGiven)
     }
 }
 
+TEST(CommandLinePlan, SilentInformationAndHelpRunsEndByThemselves)
+{
+    // These need nobody at the window: they run without a display, and a
+    // second instance is told on standard output instead of in a box.
+    struct Case { std::vector<std::string> args; bool endsByItself; };
+    const Case cases[] = {
+        {{"/S", "fw.hex"}, true}, {{"/i"}, true},  {{"-?"}, true},  {{"/P", "/h"}, true},
+        {{}, false},              {{"fw.hex"}, false}, {{"/P", "fw.hex"}, false}, {{"/X", "/C2", "/Q"}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlanCommandLine(ParseCommandLine(c.args)).asked.endsByItself(), c.endsByItself) << c.args.size();
+}
+
 } // namespace
