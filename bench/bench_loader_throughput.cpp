@@ -87,39 +87,39 @@ class BlockingClient {
 public:
     explicit BlockingClient(const std::string &path)
     {
-        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios tio{};
-        if (fd_ < 0 || ::tcgetattr(fd_, &tio) != 0) return;
+        if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0) return;
         ::cfmakeraw(&tio);
         tio.c_cflag |= CLOCAL | CREAD;
         tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         ::cfsetispeed(&tio, B115200);
         ::cfsetospeed(&tio, B115200);
-        ::tcsetattr(fd_, TCSANOW, &tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
     }
     ~BlockingClient()
     {
-        if (fd_ >= 0) ::close(fd_);
+        if (m_fd >= 0) ::close(m_fd);
     }
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return m_fd >= 0; }
 
     bool exchange(const std::string &command)
     {
         const bool wake = command == "*";
         const std::string out = wake ? command : command + "\n";
-        if (::write(fd_, out.data(), out.size()) != ssize_t(out.size())) return false;
+        if (::write(m_fd, out.data(), out.size()) != ssize_t(out.size())) return false;
         if (command == "g") return true;
         char buffer[64];
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
             if (n <= 0) return false;
             if (wake || std::memchr(buffer, '\n', size_t(n))) return true;
         }
     }
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 Figures replay(const bootemu::Config &config, const std::vector<std::string> &exchanges, bool &ok)

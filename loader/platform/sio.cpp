@@ -36,7 +36,7 @@ class TermiosKit final : public SerialKit {
 public:
     ~TermiosKit() override
     {
-        for (auto &[port, p] : ports_) ::close(p.fd);
+        for (auto &[port, p] : m_ports) ::close(p.fd);
     }
 
     int Reset(int port, int, int) override
@@ -63,7 +63,7 @@ public:
             ::close(fd);
             return -1;
         }
-        ports_[port] = Port{fd};
+        m_ports[port] = Port{fd};
         return 0;
     }
 
@@ -134,10 +134,10 @@ public:
 
     int Done(int port) override
     {
-        auto it = ports_.find(port);
-        if (it == ports_.end()) return -1;
+        auto it = m_ports.find(port);
+        if (it == m_ports.end()) return -1;
         ::close(it->second.fd);
-        ports_.erase(it);
+        m_ports.erase(it);
         return 0;
     }
 
@@ -165,11 +165,11 @@ private:
 
     Port *find(int port)
     {
-        auto it = ports_.find(port);
-        return it == ports_.end() ? nullptr : &it->second;
+        auto it = m_ports.find(port);
+        return it == m_ports.end() ? nullptr : &it->second;
     }
 
-    std::map<int, Port> ports_;
+    std::map<int, Port> m_ports;
 };
 
 SerialKit *g_kit = nullptr;

@@ -46,7 +46,7 @@ RecordStatus HexImageReader::readLine(std::string_view line)
     for (size_t i = 0; i < have; ++i) sum += unsigned(bytes[i]);
 
     if (type == 0) {
-        const uint64_t base = (uint64_t{upper_} << 16) + address;
+        const uint64_t base = (uint64_t{m_upper} << 16) + address;
         for (size_t j = 0; j < dataHave;) {
             const uint64_t b = base + j;
             if (b % 2 == 0) {
@@ -58,7 +58,7 @@ RecordStatus HexImageReader::readLine(std::string_view line)
             }
         }
     } else if (type == 4 && dataHave >= 2) {
-        upper_ = uint32_t(data[0] << 8 | data[1]);
+        m_upper = uint32_t(data[0] << 8 | data[1]);
     }
     return complete && sum % 256 == 0 ? RecordStatus::Good : RecordStatus::ChecksumError;
 }
@@ -68,53 +68,53 @@ void HexImageReader::storeWord(uint64_t w, int lo, int hi)
 {
     if (w >= Pic18EepromByte / 2 && w < (Pic18EepromByte + DataImageSize) / 2) {
         const size_t e = size_t(w * 2 - Pic18EepromByte);
-        if (lo >= 0) data_[e] = lo;
-        if (hi >= 0) data_[e + 1] = hi;
+        if (lo >= 0) m_data[e] = lo;
+        if (hi >= 0) m_data[e + 1] = hi;
         return;
     }
-    const uint64_t codeWords = mode_ == 14 ? Pic16CodeWords : Pic18CodeWords;
+    const uint64_t codeWords = m_mode == 14 ? Pic16CodeWords : Pic18CodeWords;
     if (w < codeWords) {
         // A byte the record leaves out keeps the entry's, or the erased value.
-        int32_t current = code_[w];
-        if (current < 0) current = mode_ == 14 ? 0x3FFF : 0xFFFF;
+        int32_t current = m_code[w];
+        if (current < 0) current = m_mode == 14 ? 0x3FFF : 0xFFFF;
         const int32_t word = (hi >= 0 ? hi : current >> 8) << 8 | (lo >= 0 ? lo : current & 0xFF);
-        code_[w] = word;
-        if (mode_ == 14 && (word & 0xC000))
-            mode_ = 18;
+        m_code[w] = word;
+        if (m_mode == 14 && (word & 0xC000))
+            m_mode = 18;
         return;
     }
-    if (mode_ == 14 && w >= Pic16EepromWord && w < Pic16EepromWord + DataImageSize) {
-        if (lo >= 0) data_[w - Pic16EepromWord] = lo;
+    if (m_mode == 14 && w >= Pic16EepromWord && w < Pic16EepromWord + DataImageSize) {
+        if (lo >= 0) m_data[w - Pic16EepromWord] = lo;
     }
 }
 
 bool HexTextReader::endLine()
 {
-    const std::string_view line = line_;
-    if (records_.readLine(line) == RecordStatus::ChecksumError && !continue_()) rejected_ = true;
-    line_.clear();
-    return !rejected_;
+    const std::string_view line = m_line;
+    if (m_records.readLine(line) == RecordStatus::ChecksumError && !m_continue()) m_rejected = true;
+    m_line.clear();
+    return !m_rejected;
 }
 
 bool HexTextReader::feed(std::string_view piece)
 {
     for (const char c : piece) {
-        if (rejected_) return false;
-        const bool lfOfCrLf = c == '\n' && afterCr_;
-        afterCr_ = c == '\r';
+        if (m_rejected) return false;
+        const bool lfOfCrLf = c == '\n' && m_afterCr;
+        m_afterCr = c == '\r';
         if (lfOfCrLf) continue;
         if (c == '\r' || c == '\n')
             endLine();
-        else if (line_.size() < MaxHexLineKept)
-            line_ += c;
+        else if (m_line.size() < MaxHexLineKept)
+            m_line += c;
     }
-    return !rejected_;
+    return !m_rejected;
 }
 
 bool HexTextReader::finish()
 {
-    if (!rejected_ && !line_.empty()) endLine();
-    return !rejected_;
+    if (!m_rejected && !m_line.empty()) endLine();
+    return !m_rejected;
 }
 
 bool ReadHexText(std::string_view text, CodeImageArray &code, DataImageArray &data,

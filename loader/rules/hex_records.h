@@ -30,22 +30,22 @@ enum class RecordStatus {
 
 class HexImageReader {
 public:
-    HexImageReader(CodeImageArray &code, DataImageArray &data) : code_(code), data_(data) {}
+    HexImageReader(CodeImageArray &code, DataImageArray &data) : m_code(code), m_data(data) {}
 
     // Handles one line (without its line end). A damaged record still
     // stores the whole bytes it holds before its fault.
     RecordStatus readLine(std::string_view line);
 
-    int mode() const { return mode_; }
-    uint32_t upperAddress() const { return upper_; }
+    int mode() const { return m_mode; }
+    uint32_t upperAddress() const { return m_upper; }
 
 private:
     void storeWord(uint64_t wordAddress, int lo, int hi);
 
-    CodeImageArray &code_;
-    DataImageArray &data_;
-    int mode_ = 14;
-    uint32_t upper_ = 0;
+    CodeImageArray &m_code;
+    DataImageArray &m_data;
+    int m_mode = 14;
+    uint32_t m_upper = 0;
 };
 
 // A HEX text given in pieces of any size (as a file is read): split into
@@ -55,7 +55,7 @@ private:
 class HexTextReader {
 public:
     HexTextReader(CodeImageArray &code, DataImageArray &data, std::function<bool()> continueAfterChecksumError)
-        : records_(code, data), continue_(std::move(continueAfterChecksumError))
+        : m_records(code, data), m_continue(std::move(continueAfterChecksumError))
     {
     }
 
@@ -64,16 +64,16 @@ public:
     // Reads a last line without a line end. False when the text was rejected.
     bool finish();
 
-    const HexImageReader &records() const { return records_; }
+    const HexImageReader &records() const { return m_records; }
 
 private:
     bool endLine();
 
-    HexImageReader records_;
-    std::function<bool()> continue_;
-    std::string line_;
-    bool afterCr_ = false;
-    bool rejected_ = false;
+    HexImageReader m_records;
+    std::function<bool()> m_continue;
+    std::string m_line;
+    bool m_afterCr = false;
+    bool m_rejected = false;
 };
 
 // The longest record line is 521 characters (255 data bytes); of a longer

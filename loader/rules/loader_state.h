@@ -1,5 +1,6 @@
-// Pintra's global settings state: one instance each, changed by the settings
-// file, the command line and the Options menu.
+// Pintra's global settings state, one instance for the whole program,
+// changed by the settings file, the command line and the File and View
+// menus; and the port and rate that a number selects.
 #pragma once
 
 #include <QString>
@@ -21,6 +22,12 @@ struct LoaderState {
     uint8_t ProgramOption = 0;
     uint8_t FirstActivation = 1;
 };
+
+// The port index a number selects (/Cn, Port=): 0..5 as given, anything
+// else COM1.
+int32_t PortIndexFor(int32_t n);
+// The rate a number selects (Baud=): 115200 as given, anything else 19200.
+int32_t BaudRateFor(int32_t rate);
 
 // The one instance.
 LoaderState &state();

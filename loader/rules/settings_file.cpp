@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "recent_files.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -78,26 +80,26 @@ struct Line {
 
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : rest_(text) {}
+    explicit LineReader(std::string_view text) : m_rest(text) {}
     std::optional<Line> next()
     {
-        if (rest_.empty()) return std::nullopt;
-        const std::size_t nl = rest_.find('\n');
+        if (m_rest.empty()) return std::nullopt;
+        const std::size_t nl = m_rest.find('\n');
         Line line;
         if (nl == std::string_view::npos) {
-            line.text = rest_;
-            rest_ = {};
+            line.text = m_rest;
+            m_rest = {};
         } else {
-            line.text = rest_.substr(0, nl);
+            line.text = m_rest.substr(0, nl);
             line.ended = true;
-            rest_.remove_prefix(nl + 1);
+            m_rest.remove_prefix(nl + 1);
         }
         if (!line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
         return line;
     }
 
 private:
-    std::string_view rest_;
+    std::string_view m_rest;
 };
 
 struct Key {
@@ -134,7 +136,7 @@ std::array<Key, 6> viewKeys(ViewSettings &v)
 void readFiles(LineReader &in, std::vector<std::string> &files)
 {
     std::size_t item = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < RecentFileCount; ++k) {
         const std::optional<Line> line = in.next();
         if (!line || line->text.empty()) return;
         if (!line->ended || line->text.size() > MaxFileNameLength) continue;
@@ -173,6 +175,16 @@ int32_t ParseValue(std::string_view line)
     if (copy.size() >= 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X'))
         return readHex(copy.substr(2));
     return readDecimal(copy);
+}
+
+int32_t PlaceFromSettings(std::optional<int32_t> read, int32_t current)
+{
+    return std::clamp<int32_t>(read.value_or(current), -16384, 16384);
+}
+
+int32_t ExtentFromSettings(std::optional<int32_t> read, int32_t current)
+{
+    return read ? std::clamp<int32_t>(*read, 1, 16384) : current;
 }
 
 SettingsRead ParseSettingsText(std::string_view text)

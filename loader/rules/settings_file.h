@@ -1,8 +1,9 @@
 // The loader's settings file "pintra.ini": plain text, five sections in a
 // fixed order ([Main] [Code] [Data] [Options] [Files]), "Key=value" lines
 // with whole numbers, and up to four recent file names under [Files].
-// This is the text side only: reading the lines into values and writing the
-// values back as text. The main window applies them.
+// This is the text side only: reading the lines into values, where the
+// values place a window, and writing the values back as text. The main
+// window applies them.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,14 @@ struct SettingsRead {
         VerifyAfterProgramming, GoAfterProgramming, DisableCompletion, Port, Baud, StayOnTop;
     std::vector<std::string> Files; // at most four, the first is the most recent
 };
+
+// Where a window goes by what the file held: a place (Left=, Top=) or a
+// size (Width=, Height=) that was missing keeps the current one. Damaged
+// values must not put a window out of all reach or make its size
+// meaningless: places are kept within -16384..16384, sizes within 1..16384;
+// real screen coordinates pass unchanged.
+int32_t PlaceFromSettings(std::optional<int32_t> read, int32_t current);
+int32_t ExtentFromSettings(std::optional<int32_t> read, int32_t current);
 
 // Reads the text of a settings file. A section that stands after a section
 // of a later place in the fixed order is passed over with its keys; lines

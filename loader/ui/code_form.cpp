@@ -51,7 +51,7 @@ TCodeForm::TCodeForm(QWidget *parent, const QString &caption, int width, int lef
     move(left, top);
 }
 
-void TCodeForm::setViewItem(QAction *item) { viewItem_ = item; }
+void TCodeForm::setViewItem(QAction *item) { m_viewItem = item; }
 
 ViewMode TCodeForm::mode() const { return AsciiButton->isChecked() ? ViewMode::Ascii : ViewMode::Hex; }
 
@@ -70,19 +70,19 @@ void TCodeForm::setText(const std::string &text)
 
 void TCodeForm::UpdateView()
 {
-    if (!viewItem_ || !viewItem_->isChecked()) return;
+    if (!m_viewItem || !m_viewItem->isChecked()) return;
     setText(BuildViewText(CodeImage, ViewKind::Code, mode()));
 }
 
 void TCodeForm::FormShow()
 {
-    if (viewItem_) viewItem_->setChecked(true);
+    if (m_viewItem) m_viewItem->setChecked(true);
     UpdateView();
 }
 
 void TCodeForm::FormClose()
 {
-    if (viewItem_) viewItem_->setChecked(false);
+    if (m_viewItem) m_viewItem->setChecked(false);
 }
 
 void TCodeForm::HexButtonClick() { UpdateView(); }

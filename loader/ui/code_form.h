@@ -26,7 +26,7 @@ public:
 
     // The View menu item this window marks while it is open.
     void setViewItem(QAction *item);
-    QAction *viewItem() const { return viewItem_; }
+    QAction *viewItem() const { return m_viewItem; }
 
     // Hex or Ascii, as the radio buttons show.
     ViewMode mode() const;
@@ -50,7 +50,7 @@ protected:
     void setText(const std::string &text);
 
 private:
-    QPointer<QAction> viewItem_;
+    QPointer<QAction> m_viewItem;
 };
 
 inline TCodeForm *CodeForm = nullptr;

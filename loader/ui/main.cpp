@@ -1,7 +1,7 @@
 // Pintra, the firmware loader: one instance at a time, six forms created at
 // start-up, the main window's first activation does the rest (settings file,
 // command line). The exit status is 0 in every case.
-#include "command_line.h"
+#include "command_line_plan.h"
 #include "loader_application.h"
 #include "loader_report.h"
 #include "loader_state.h"

@@ -16,6 +16,15 @@
 
 namespace pintra {
 
+namespace {
+
+// The Comm Port items' handlers, COM1 to COM6.
+void (TMainForm::*const PortClicks[6])() = {&TMainForm::FileCOM1Click, &TMainForm::FileCOM2Click,
+                                            &TMainForm::FileCOM3Click, &TMainForm::FileCOM4Click,
+                                            &TMainForm::FileCOM5Click, &TMainForm::FileCOM6Click};
+
+} // namespace
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setWindowTitle(LoaderTitle);
@@ -49,7 +58,7 @@ QAction *TMainForm::addItem(QMenu *menu, const QString &caption, void (TMainForm
 {
     QAction *item = menu->addAction(caption);
     item->setShortcut(shortcut);
-    commandItems_ << item;
+    m_commandItems << item;
     connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
@@ -65,7 +74,7 @@ QAction *TMainForm::addMark(QMenu *menu, const QString &caption, void (TMainForm
         QSignalBlocker block(item);
         item->setChecked(!checked);
     });
-    commandItems_ << item;
+    m_commandItems << item;
     connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
@@ -78,7 +87,7 @@ QAction *TMainForm::addRadio(QMenu *menu, QActionGroup *group, const QString &ca
     item->setCheckable(true);
     item->setChecked(marked);
     group->addAction(item);
-    commandItems_ << item;
+    m_commandItems << item;
     connect(item, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
     return item;
 }
@@ -117,18 +126,15 @@ void TMainForm::buildFileMenu(QMenu *menu)
     FileOpenItem = addItem(menu, QStringLiteral("&Open..."), &TMainForm::FileOpen, QKeySequence(Qt::CTRL | Qt::Key_O));
     menu->addSeparator();
     QMenu *ports = menu->addMenu(QStringLiteral("Comm &Port"));
-    portGroup_ = new QActionGroup(this);
-    void (TMainForm::*portHandlers[6])() = {&TMainForm::FileCOM1Click, &TMainForm::FileCOM2Click,
-                                            &TMainForm::FileCOM3Click, &TMainForm::FileCOM4Click,
-                                            &TMainForm::FileCOM5Click, &TMainForm::FileCOM6Click};
+    m_portGroup = new QActionGroup(this);
     QAction **portItems[6] = {&FileCOM1, &FileCOM2, &FileCOM3, &FileCOM4, &FileCOM5, &FileCOM6};
     for (int i = 0; i < 6; ++i) {
-        *portItems[i] = addRadio(ports, portGroup_, QStringLiteral("COM&%1").arg(i + 1), portHandlers[i], i == 0);
+        *portItems[i] = addRadio(ports, m_portGroup, QStringLiteral("COM&%1").arg(i + 1), PortClicks[i], i == 0);
     }
     QMenu *rates = menu->addMenu(QStringLiteral("&Baud Rate"));
-    baudGroup_ = new QActionGroup(this);
-    FileBaud19200 = addRadio(rates, baudGroup_, QStringLiteral("1&9,200"), &TMainForm::FileBaud19200Click, true);
-    FileBaud115200 = addRadio(rates, baudGroup_, QStringLiteral("&115,200"), &TMainForm::FileBaud115200Click, false);
+    m_baudGroup = new QActionGroup(this);
+    FileBaud19200 = addRadio(rates, m_baudGroup, QStringLiteral("1&9,200"), &TMainForm::FileBaud19200Click, true);
+    FileBaud115200 = addRadio(rates, m_baudGroup, QStringLiteral("&115,200"), &TMainForm::FileBaud115200Click, false);
     menu->addSeparator();
     void (TMainForm::*recentHandlers[4])() = {&TMainForm::FileName1Click, &TMainForm::FileName2Click,
                                               &TMainForm::FileName3Click, &TMainForm::FileName4Click};
@@ -199,14 +205,7 @@ void TMainForm::FileCOM6Click() { FileCOM6->setChecked(true); state().PortIndex 
 
 void TMainForm::SelectCommPort(int n)
 {
-    switch (n) {
-    case 1: FileCOM2Click(); break;
-    case 2: FileCOM3Click(); break;
-    case 3: FileCOM4Click(); break;
-    case 4: FileCOM5Click(); break;
-    case 5: FileCOM6Click(); break;
-    default: FileCOM1Click(); break; // 0, negative and above 5
-    }
+    (this->*PortClicks[PortIndexFor(n)])();
 }
 
 void TMainForm::FileBaud19200Click() { FileBaud19200->setChecked(true); state().BaudRate = 19200; }
@@ -214,7 +213,7 @@ void TMainForm::FileBaud115200Click() { FileBaud115200->setChecked(true); state(
 
 void TMainForm::SelectBaudRate(int rate)
 {
-    if (rate == 115200)
+    if (BaudRateFor(rate) == 115200)
         FileBaud115200Click();
     else
         FileBaud19200Click();
@@ -287,7 +286,7 @@ void TMainForm::FormClose()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     // The user can't close the window under a running command.
-    if (commandRunning_ && event->spontaneous()) {
+    if (m_commandRunning && event->spontaneous()) {
         event->ignore();
         return;
     }

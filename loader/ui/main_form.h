@@ -18,6 +18,7 @@ class QWidget;
 
 namespace pintra {
 
+struct RunStep;
 struct SettingsRead;
 
 inline constexpr const char *BannerText = "Vendrik Loader 2.01\n";
@@ -61,7 +62,7 @@ public:
     // is refused and the items and buttons are disabled. The window's close
     // box is refused as well; the program itself may still close it.
     void RunCommand(void (TMainForm::*handler)());
-    bool CommandRunning() const { return commandRunning_; }
+    bool CommandRunning() const { return m_commandRunning; }
 
     // Controls.
     QWidget *Panel1;
@@ -138,6 +139,7 @@ private:
     void setStayOnTopStyle(bool on);
     void rebuildViews();
     void applySettings(const SettingsRead &s);
+    void runStep(const RunStep &step);
     void openHelpDocument(const char *name);
     void print(const char *text);
 
@@ -147,26 +149,21 @@ private:
     public:
         explicit CommandScope(TMainForm &form);
         ~CommandScope();
-        bool held() const { return held_; }
+        bool held() const { return m_held; }
     private:
-        TMainForm &form_;
-        bool held_;
+        TMainForm &m_form;
+        bool m_held;
     };
     void setCommandsEnabled(bool enabled);
 
-    QActionGroup *portGroup_;
-    QActionGroup *baudGroup_;
-    QList<QAction *> commandItems_;  // every item that runs a handler
-    QList<QAction *> heldItems_;     // those disabled by the running command
-    bool commandRunning_ = false;
+    QActionGroup *m_portGroup;
+    QActionGroup *m_baudGroup;
+    QList<QAction *> m_commandItems;  // every item that runs a handler
+    QList<QAction *> m_heldItems;     // those disabled by the running command
+    bool m_commandRunning = false;
 };
 
 class TAboutForm;
-struct CommandLineSummary;
-
-// The command line's items and summary from Qt's argument list.
-std::vector<std::string> ArgumentList(const QStringList &args);
-CommandLineSummary SummariseArguments(const QStringList &args);
 
 // The form objects, created at start-up in this order and kept until the end:
 // MainForm, AboutForm, CodeForm, DataForm, DeviceForm, ResetForm.

@@ -19,29 +19,29 @@ void TMainForm::print(const char *text) { loaderUi().writeStdout(QString::fromLa
 
 // One command at a time ------------------------------------------------------
 
-TMainForm::CommandScope::CommandScope(TMainForm &form) : form_(form), held_(!form.commandRunning_)
+TMainForm::CommandScope::CommandScope(TMainForm &form) : m_form(form), m_held(!form.m_commandRunning)
 {
-    if (!held_) return;
-    form_.commandRunning_ = true;
-    form_.setCommandsEnabled(false);
+    if (!m_held) return;
+    m_form.m_commandRunning = true;
+    m_form.setCommandsEnabled(false);
 }
 
 TMainForm::CommandScope::~CommandScope()
 {
-    if (!held_) return;
-    form_.setCommandsEnabled(true);
-    form_.commandRunning_ = false;
+    if (!m_held) return;
+    m_form.setCommandsEnabled(true);
+    m_form.m_commandRunning = false;
 }
 
 void TMainForm::setCommandsEnabled(bool enabled)
 {
     if (enabled) {
-        for (QAction *item : std::exchange(heldItems_, {})) item->setEnabled(true);
+        for (QAction *item : std::exchange(m_heldItems, {})) item->setEnabled(true);
     } else {
-        for (QAction *item : commandItems_) {
+        for (QAction *item : m_commandItems) {
             if (!item->isEnabled()) continue;
             item->setEnabled(false);
-            heldItems_ << item;
+            m_heldItems << item;
         }
     }
     Panel1->setEnabled(enabled);

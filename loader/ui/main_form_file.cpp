@@ -8,36 +8,11 @@
 #include "images.h"
 #include "loader_report.h"
 #include "loader_state.h"
+#include "recent_files.h"
 
 #include <QAction>
 
 namespace pintra {
-
-namespace {
-
-// Recent-file captions are plain names: '&' must not become a mnemonic.
-QString menuCaption(const QString &name)
-{
-    QString caption = name;
-    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// The name moves to the top. Found in the first three places, only the names
-// above it move down one; otherwise every name moves down and the fourth is
-// dropped. Letter case counts.
-QStringList withRecentFile(QStringList names, const QString &name)
-{
-    const int found = names.mid(0, 3).indexOf(name);
-    if (found < 0) {
-        names.prepend(name);
-        return names.mid(0, 4);
-    }
-    for (int i = found; i > 0; --i) names[i] = names[i - 1];
-    names[0] = name;
-    return names;
-}
-
-} // namespace
 
 QStringList TMainForm::recentFiles() const
 {
@@ -49,11 +24,11 @@ QStringList TMainForm::recentFiles() const
 
 void TMainForm::setRecentFiles(const QStringList &names)
 {
-    QAction *items[4] = {FileName1, FileName2, FileName3, FileName4};
-    for (int i = 0; i < 4; ++i) {
+    QAction *items[RecentFileCount] = {FileName1, FileName2, FileName3, FileName4};
+    for (int i = 0; i < RecentFileCount; ++i) {
         const bool shown = i < names.size();
         items[i]->setData(shown ? names[i] : QString());
-        items[i]->setText(shown ? menuCaption(names[i]) : QString());
+        items[i]->setText(shown ? RecentFileCaption(names[i]) : QString());
         items[i]->setVisible(shown);
     }
     FileSeparator->setVisible(!names.isEmpty());
@@ -86,7 +61,7 @@ bool TMainForm::OpenHexFile(QString name)
 
     OpenDialogFileName = name;
     setWindowTitle(name);
-    setRecentFiles(withRecentFile(recentFiles(), name));
+    setRecentFiles(WithRecentFile(recentFiles(), name));
     return true;
 }
 

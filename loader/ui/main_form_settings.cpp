@@ -5,7 +5,7 @@
 #include "main_form.h"
 
 #include "code_form.h"
-#include "command_line.h"
+#include "command_line_plan.h"
 #include "data_form.h"
 #include "loader_report.h"
 #include "loader_state.h"
@@ -18,16 +18,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <algorithm>
 
 namespace pintra {
 
 namespace {
-
-// Damaged values must not place a window out of all reach or make its size
-// meaningless; real screen coordinates pass unchanged.
-int place(int32_t v) { return std::clamp<int32_t>(v, -16384, 16384); }
-int extent(int32_t v) { return std::clamp<int32_t>(v, 1, 16384); }
 
 constexpr qint64 MaxSettingsFileSize = 1 << 20;
 
@@ -68,9 +62,8 @@ bool openForReading(QFile &file)
 
 void applyView(TCodeForm *view, const ViewSettings &v)
 {
-    const QRect g = view->geometry();
-    view->move(place(v.Left.value_or(view->x())), place(v.Top.value_or(view->y())));
-    view->resize(v.Width ? extent(*v.Width) : g.width(), v.Height ? extent(*v.Height) : g.height());
+    view->move(PlaceFromSettings(v.Left, view->x()), PlaceFromSettings(v.Top, view->y()));
+    view->resize(ExtentFromSettings(v.Width, view->width()), ExtentFromSettings(v.Height, view->height()));
     if (v.Ascii) view->setAscii(*v.Ascii != 0);
     if (v.Visible) {
         if (*v.Visible)
@@ -90,7 +83,7 @@ ViewState viewState(const TCodeForm *view)
 
 void TMainForm::applySettings(const SettingsRead &s)
 {
-    move(place(s.MainLeft.value_or(x())), place(s.MainTop.value_or(y())));
+    move(PlaceFromSettings(s.MainLeft, x()), PlaceFromSettings(s.MainTop, y()));
     applyView(CodeForm, s.Code);
     applyView(DataForm, s.Data);
     const std::pair<const std::optional<int32_t> &, QAction *> marks[] = {

@@ -16,7 +16,7 @@
 namespace pintra {
 
 TResetForm::TResetForm(TDeviceForm *deviceForm, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), deviceForm_(deviceForm)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_deviceForm(deviceForm)
 {
     setObjectName("ResetForm");
     setWindowTitle(LoaderTitle + " - Reset");
@@ -51,7 +51,7 @@ void TResetForm::showEvent(QShowEvent *event)
 
 bool TResetForm::WaitForReset()
 {
-    TDeviceForm &device = *deviceForm_;
+    TDeviceForm &device = *m_deviceForm;
     const int port = state().PortIndex;
     device.setBusyWindowsEnabled(false, this);
     show();

@@ -35,7 +35,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QPointer<TDeviceForm> deviceForm_;
+    QPointer<TDeviceForm> m_deviceForm;
 };
 
 inline TResetForm *ResetForm = nullptr;

@@ -1,10 +1,15 @@
-// The HEX reader: record handling by tables, and files made by gpasm and srec_cat.
+// HEX records into the images: record handling by tables, and files made by
+// gpasm and srec_cat.
 #include "hex_records.h"
-#include "hex_file.h"
-#include "loader_test_support.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace pintra;
 

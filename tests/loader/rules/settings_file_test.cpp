@@ -173,3 +173,22 @@ TEST(SettingsText, WrittenStateReadsBackTheSame)
     EXPECT_EQ(r.Files, st.Files);
     EXPECT_EQ(text.substr(text.size() - 8), "\nthree\n\n");
 }
+
+TEST(WindowPlace, MissingKeysKeepTheCurrentValueDamagedOnesStayInReach)
+{
+    struct Case { std::optional<int32_t> read; int32_t current, place, extent; };
+    const Case cases[] = {
+        {std::nullopt, 120, 120, 120},
+        {300, 120, 300, 300},
+        {-1200, 120, -1200, 1},
+        {0, 120, 0, 1},
+        {16384, 5, 16384, 16384},
+        {99999999, 5, 16384, 16384},
+        {-2147483647 - 1, 5, -16384, 1},
+    };
+    for (const Case &c : cases) {
+        const std::string read = c.read ? std::to_string(*c.read) : "missing";
+        EXPECT_EQ(PlaceFromSettings(c.read, c.current), c.place) << read;
+        EXPECT_EQ(ExtentFromSettings(c.read, c.current), c.extent) << read;
+    }
+}
