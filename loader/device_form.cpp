@@ -4,7 +4,6 @@
 #include "images.h"
 #include "loader_state.h"
 #include "reset_form.h"
-#include "sio.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,14 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstring>
 
 namespace pintra {
 
 namespace {
-// How long one poll of the port waits before the window's messages are
-// looked at again.
-constexpr int PollSliceMs = 2;
 constexpr int TimerIntervalMs = 100;
 } // namespace
 
@@ -66,38 +61,35 @@ TDeviceForm::~TDeviceForm()
 
 void TDeviceForm::setBusyWindows(QWidget *mainForm, QWidget *codeForm, QWidget *dataForm)
 {
-    busyWindows_[0] = mainForm;
-    busyWindows_[1] = codeForm;
-    busyWindows_[2] = dataForm;
+    m_busyWindows[0] = mainForm;
+    m_busyWindows[1] = codeForm;
+    m_busyWindows[2] = dataForm;
 }
 
 void TDeviceForm::setBusyWindowsEnabled(bool enabled, QWidget *dialog)
 {
     const bool dialogWasEnabled = dialog && dialog->isEnabled();
-    for (auto &w : busyWindows_)
+    for (auto &w : m_busyWindows)
         if (w) w->setEnabled(enabled);
     // A dialog owned by one of those windows stays usable (unless it had
     // been disabled on purpose, as the silent run does).
     if (dialogWasEnabled && !dialog->isEnabled()) dialog->setEnabled(true);
 }
 
-void TDeviceForm::setResetForm(TResetForm *resetForm) { resetForm_ = resetForm; }
+void TDeviceForm::setResetForm(TResetForm *resetForm) { m_resetForm = resetForm; }
 
 TResetForm *TDeviceForm::resetForm()
 {
-    if (!resetForm_) resetForm_ = ResetForm ? ResetForm : new TResetForm(this, nullptr);
-    return resetForm_;
+    if (!m_resetForm) m_resetForm = ResetForm ? ResetForm : new TResetForm(this, nullptr);
+    return m_resetForm;
 }
-
-bool TDeviceForm::codeSelected() const { return !ProgramCodeSelected || ProgramCodeSelected(); }
-bool TDeviceForm::dataSelected() const { return !ProgramDataSelected || ProgramDataSelected(); }
 
 // ---- timer -----------------------------------------------------------------
 
 void TDeviceForm::ArmStartupOneShot(int ms, std::function<void()> action)
 {
-    startupOneShot_ = true;
-    startupAction_ = std::move(action);
+    m_startupOneShot = true;
+    m_startupAction = std::move(action);
     Timer1->setInterval(ms);
     Timer1->start();
 }
@@ -106,13 +98,13 @@ void TDeviceForm::fireStartupOneShot()
 {
     Timer1->stop();
     Timer1->setInterval(TimerIntervalMs);
-    startupOneShot_ = false;
-    if (auto action = std::exchange(startupAction_, nullptr)) action();
+    m_startupOneShot = false;
+    if (auto action = std::exchange(m_startupAction, nullptr)) action();
 }
 
 void TDeviceForm::Timer1Timer()
 {
-    if (startupOneShot_) {
+    if (m_startupOneShot) {
         fireStartupOneShot();
         return;
     }
@@ -123,19 +115,15 @@ void TDeviceForm::startTimeOut(int ms)
 {
     // An operation started before the start-up one-shot fired takes the
     // timer over: the one-shot's work is done now.
-    if (startupOneShot_) fireStartupOneShot();
+    if (m_startupOneShot) fireStartupOneShot();
     TargetInfo.TimedOut = 0;
     Timer1->setInterval(ms);
     Timer1->start();
 }
 
-void TDeviceForm::waitForTimeOut()
-{
-    while (!TargetInfo.TimedOut) {
-        QCoreApplication::processEvents();
-        if (!TargetInfo.TimedOut) SioWaitInput(-1, 1);
-    }
-}
+bool TDeviceForm::timedOut() { return TargetInfo.TimedOut != 0; }
+
+void TDeviceForm::stopTimeOut() { Timer1->stop(); }
 
 // ---- dialog ----------------------------------------------------------------
 
@@ -171,154 +159,28 @@ void TDeviceForm::reject()
     if (isVisible() && CancelBtn->isEnabled() && isEnabled()) CancelBtnClick();
 }
 
-void TDeviceForm::closeDialog() { hide(); }
+// ---- the engine's host -------------------------------------------------------
 
-void TDeviceForm::CancelBtnClick()
+void TDeviceForm::showProgress(const QString &caption)
 {
-    Timer1->stop();
-    ClosePort();
-    TargetInfo.Cancelled = 1;
-    Report(LoaderMessage::OperationCancelled);
-    closeDialog();
-}
-
-void TDeviceForm::beginOperation(const char *captionFormat)
-{
-    TargetInfo.Cancelled = 0;
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
-    setWindowTitle(QString::fromLatin1(captionFormat).replace(QStringLiteral("%s"), LoaderTitle));
+    setWindowTitle(caption);
     show();
     repaint();
 }
 
-bool TDeviceForm::setProgress(int percent)
-{
-    ProgressBar->setValue(percent);
-    QCoreApplication::processEvents();
-    return !TargetInfo.Cancelled;
-}
+void TDeviceForm::setProgress(int percent) { ProgressBar->setValue(percent); }
 
-// ---- serial link -----------------------------------------------------------
+void TDeviceForm::closeProgress() { hide(); }
 
-bool TDeviceForm::OpenPort()
-{
-    const int port = state().PortIndex;
-    if (SioReset(port, 256, 256) < 0) {
-        Report(LoaderMessage::UnableToOpenPort, port + 1);
-        return false;
-    }
-    SioBaud(port, state().BaudRate);
-    SioDTR(port, 'C');
-    return true;
-}
+void TDeviceForm::setCancelEnabled(bool enabled) { CancelBtn->setEnabled(enabled); }
 
-void TDeviceForm::ClosePort()
-{
-    const int port = state().PortIndex;
-    SioDTR(port, 'C');
-    SioDone(port);
-}
+void TDeviceForm::breathe() { QCoreApplication::processEvents(); }
 
-bool TDeviceForm::SendCommand(const char *command)
-{
-    const int port = state().PortIndex;
-    const int length = int(std::strlen(command));
-    int done = SioPuts(port, command, length);
-    if (done == length) return true;
-    // The driver does not take the line at once: wait for it to drain as for
-    // an answer, with the same time-out and Cancel.
-    startTimeOut(ReplyTimeOut);
-    while (done >= 0 && done < length) {
-        // The driver may take a short line before it reports room for more.
-        SioWaitOutput(port, PollSliceMs);
-        const int n = SioPuts(port, command + done, length - done);
-        done = n < 0 ? n : done + n;
-        if (done < 0 || done == length) break;
-        QCoreApplication::processEvents();
-        if (TargetInfo.Cancelled) return false;
-        if (TargetInfo.TimedOut) break;
-    }
-    Timer1->stop();
-    if (done == length) return true;
-    lostTarget();
-    return false;
-}
+bool TDeviceForm::waitForReset() { return resetForm()->WaitForReset(); }
 
-void TDeviceForm::lostTarget()
-{
-    ClosePort();
-    Report(LoaderMessage::LostCommunications);
-    closeDialog();
-}
-
-int TDeviceForm::ReadChar()
-{
-    const int port = state().PortIndex;
-    startTimeOut(ReplyTimeOut);
-    int c = -1;
-    for (;;) {
-        // Wait on the port first: a reply that comes within the slice is
-        // taken at once; otherwise the window's messages (Cancel, the
-        // time-out tick) are processed before the next wait.
-        if (SioWaitInput(port, PollSliceMs)) {
-            c = SioGetc(port);
-            if (c >= 0) {
-                Timer1->stop();
-                return c;
-            }
-        }
-        QCoreApplication::processEvents();
-        if (TargetInfo.Cancelled) return -1;
-        if (TargetInfo.TimedOut) break;
-    }
-    Timer1->stop();
-    lostTarget();
-    return c;
-}
-
-bool TDeviceForm::ReadAck()
-{
-    const int c = ReadChar();
-    if (c < 0) return false;
-    if (c == '\n') return true;
-    ClosePort();
-    Report(LoaderMessage::BadAcknowledge);
-    closeDialog();
-    return false;
-}
-
-bool TDeviceForm::ReadReply(char *buffer, int maxDigits)
-{
-    int i = 0;
-    while (i < maxDigits) {
-        const int c = ReadChar();
-        if (c < 0) return false;
-        if (c == '\n') break;
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
-            buffer[i++] = char(c);
-        } else {
-            buffer[i] = '\0';
-            return invalidReply();
-        }
-    }
-    buffer[i] = '\0';
-    return true;
-}
-
-bool TDeviceForm::invalidReply()
-{
-    ClosePort();
-    Report(LoaderMessage::InvalidResponse);
-    closeDialog();
-    return false;
-}
-
-bool TDeviceForm::failQuietly()
-{
-    ClosePort();
-    closeDialog();
-    return false;
-}
+bool TDeviceForm::programCode() const { return !ProgramCodeSelected || ProgramCodeSelected(); }
+bool TDeviceForm::programData() const { return !ProgramDataSelected || ProgramDataSelected(); }
 
 } // namespace pintra

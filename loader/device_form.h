@@ -1,8 +1,11 @@
-// The progress dialog of the loader and the protocol engine that runs inside
-// it: its timer supplies every time-out, its Cancel button stops every long
-// operation. One instance (DeviceForm), reused for every operation.
+// The progress dialog of the loader: it shows the running operation's
+// caption and progress, its Cancel button stops every long operation and its
+// timer supplies the time-outs of the bootloader engine it hosts. The
+// engine's routines keep their names here as forwards. One instance
+// (DeviceForm), reused for every operation.
 #pragma once
 
+#include "loader/engine/bootloader_engine.h"
 #include "loader_report.h"
 
 #include <QDialog>
@@ -18,11 +21,16 @@ namespace pintra {
 
 class TResetForm;
 
-class TDeviceForm : public QDialog {
+class TDeviceForm : public QDialog, public EngineHost {
     Q_OBJECT
+    // First of all members: ReplyTimeOut refers into it.
+    BootloaderEngine m_engine{*this};
+
 public:
     explicit TDeviceForm(QWidget *parent = nullptr);
     ~TDeviceForm() override;
+
+    BootloaderEngine &engine() { return m_engine; }
 
     // Windows disabled while this dialog or the reset dialog is shown
     // (the main window and the two views).
@@ -42,29 +50,27 @@ public:
     // itself off, goes back to its 100 ms interval and calls action.
     void ArmStartupOneShot(int ms, std::function<void()> action);
 
-    // Serial link. A character must come within ReplyTimeOut ms.
-    int ReplyTimeOut = 10000;
-    bool OpenPort();
-    void ClosePort();
-    // Sends one command line; false when the port does not take it within
-    // ReplyTimeOut (reported as a lost target) or on Cancel.
-    bool SendCommand(const char *command);
-    int ReadChar();
-    bool ReadAck();
-    bool ReadReply(char *buffer, int maxDigits);
+    // Serial link (the engine's). A character must come within ReplyTimeOut ms.
+    int &ReplyTimeOut = m_engine.ReplyTimeOut;
+    bool OpenPort() { return m_engine.OpenPort(); }
+    void ClosePort() { m_engine.ClosePort(); }
+    bool SendCommand(const char *command) { return m_engine.SendCommand(command); }
+    int ReadChar() { return m_engine.ReadChar(); }
+    bool ReadAck() { return m_engine.ReadAck(); }
+    bool ReadReply(char *buffer, int maxDigits) { return m_engine.ReadReply(buffer, maxDigits); }
 
     // Target connection: the status address, or 0 on failure (reported).
-    long ConnectTarget();
-    bool ShowTargetInfo();
+    long ConnectTarget() { return m_engine.ConnectTarget(); }
+    bool ShowTargetInfo() { return m_engine.ShowTargetInfo(); }
 
     // Device operations.
-    bool ProgramDevice();
-    bool ProgramBlock(long start);
-    bool PadBlock(long address);
-    bool VerifyDevice();
-    bool ReadDevice();
-    bool EraseDevice();
-    bool RunDevice();
+    bool ProgramDevice() { return m_engine.ProgramDevice(); }
+    bool ProgramBlock(long start) { return m_engine.ProgramBlock(start); }
+    bool PadBlock(long address) { return m_engine.PadBlock(address); }
+    bool VerifyDevice() { return m_engine.VerifyDevice(); }
+    bool ReadDevice() { return m_engine.ReadDevice(); }
+    bool EraseDevice() { return m_engine.EraseDevice(); }
+    bool RunDevice() { return m_engine.RunDevice(); }
 
     // Controls.
     QFrame *Bevel1;
@@ -72,13 +78,26 @@ public:
     QPushButton *CancelBtn;
     QTimer *Timer1;
 
+    // The engine's host: progress, Cancel, the reset dialog and the Options
+    // marks; Timer1 times every wait.
+    void showProgress(const QString &caption) override;
+    void setProgress(int percent) override;
+    void closeProgress() override;
+    void setCancelEnabled(bool enabled) override;
+    void breathe() override;
     // Starts the timer as a time-out of ms, clearing TimedOut.
-    void startTimeOut(int ms);
+    void startTimeOut(int ms) override;
+    bool timedOut() override;
+    void stopTimeOut() override;
+    bool waitForReset() override;
+    bool programCode() const override;
+    bool programData() const override;
+
     // Waits until TimedOut is set (processing messages).
-    void waitForTimeOut();
+    void waitForTimeOut() { m_engine.waitForTimeOut(); }
 
 public slots:
-    void CancelBtnClick();
+    void CancelBtnClick() { m_engine.Cancel(); }
     void Timer1Timer();
 
 protected:
@@ -90,32 +109,12 @@ protected:
 private:
     void FormShow();
     void FormClose();
-    void closeDialog();
     void fireStartupOneShot();
-    void beginOperation(const char *captionFormat);
-    bool sendAndAck(const char *format, long value);
-    bool setAddress(long address);
-    bool setAddressUnlessNext(long address);
-    bool readWordText(char (&reply)[6]); // "r1\n": the word at the pointer as hex digits
-    bool readWord(long &value);
-    bool readVersion(int &version, long &statusAddress);
-    bool readStatusWord(long statusAddress, char (&reply)[6]);
-    bool readStatusCode(long statusAddress, int &deviceCode);
-    bool writeExpectingLineFeed(const char *format, long value, LoaderMessage failure, long reported);
-    bool setProgress(int percent);
-    void lostTarget();
-    bool wakeUp(int waitMs);
-    bool askToContinue(LoaderMessage difference, long address, long read, long want);
-    bool failQuietly();
-    bool invalidReply();
-    bool codeSelected() const;
-    bool dataSelected() const;
 
-    long pointer_ = -1;  // the target's address pointer, -1 when not known
-    QPointer<QWidget> busyWindows_[3];
-    QPointer<TResetForm> resetForm_;
-    bool startupOneShot_ = false;
-    std::function<void()> startupAction_;
+    QPointer<QWidget> m_busyWindows[3];
+    QPointer<TResetForm> m_resetForm;
+    bool m_startupOneShot = false;
+    std::function<void()> m_startupAction;
 };
 
 // The form objects, created by the program at start-up.

@@ -1,6 +1,7 @@
 // The loader's engine as the main window and the command line use it: the
-// device operations and the target information are methods of the progress
-// dialog TDeviceForm; the reset dialog, the images and the reports beside it.
+// device operations and the target information, run by the progress dialog
+// TDeviceForm (which forwards them to its BootloaderEngine); the reset
+// dialog, the images and the reports beside it.
 #pragma once
 
 #include "device_form.h"
