@@ -21,12 +21,6 @@ constexpr int Pic16F877 = 7, Pic16F877A = 15, Pic18F1220 = 96;
 
 class EngineOperationsTest : public LoaderLinkTest {
 protected:
-    // The commands after the connection's "*", "rFFFF", "aXXXX", "r1".
-    Calls afterConnect() const
-    {
-        Calls all = commands();
-        return Calls(all.begin() + std::min<size_t>(4, all.size()), all.end());
-    }
     // The port was closed: the kit refuses to write.
     static bool portClosed() { return SioPuts(0, "r", 1) < 0; }
 

@@ -4,6 +4,7 @@
 #include "loader_state.h"
 
 #include <QDir>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -101,6 +102,12 @@ ScriptedKit &LoaderLinkTest::useScriptedKit()
     kit = std::make_unique<ScriptedKit>();
     pintra::setSerialKit(kit.get());
     return *kit;
+}
+
+std::vector<std::string> LoaderLinkTest::afterConnect() const
+{
+    const std::vector<std::string> all = commands();
+    return {all.begin() + long(std::min<size_t>(4, all.size())), all.end()};
 }
 
 long LoaderLinkTest::countOf(const std::string &command) const

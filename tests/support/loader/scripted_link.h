@@ -81,6 +81,8 @@ protected:
 
     // The command lines the emulator received since its log was cleared.
     std::vector<std::string> commands() const { return emulator->commands(); }
+    // Those after the connection's "*", "rFFFF", "aXXXX", "r1".
+    std::vector<std::string> afterConnect() const;
     long countOf(const std::string &command) const;
 
     ScriptedLoaderUi ui;
