@@ -30,8 +30,6 @@ public:
     explicit TDeviceForm(QWidget *parent = nullptr);
     ~TDeviceForm() override;
 
-    BootloaderEngine &engine() { return m_engine; }
-
     // Windows disabled while this dialog or the reset dialog is shown
     // (the main window and the two views).
     void setBusyWindows(QWidget *mainForm, QWidget *codeForm, QWidget *dataForm);
