@@ -19,29 +19,23 @@ protected:
         auto &emu = startEmulator(std::move(config));
         return emu;
     }
-    // The commands after the connection's "*", "rFFFF", "aXXXX", "r1".
-    Calls afterConnect() const
-    {
-        Calls all = commands();
-        return Calls(all.begin() + std::min<size_t>(4, all.size()), all.end());
-    }
     // Watches the dialog while an operation runs.
     void watchDialog()
     {
-        watcher_ = std::make_unique<QTimer>();
-        QObject::connect(watcher_.get(), &QTimer::timeout, [this] {
+        m_watcher = std::make_unique<QTimer>();
+        QObject::connect(m_watcher.get(), &QTimer::timeout, [this] {
             if (device->isVisible()) {
                 captionSeen = device->windowTitle();
                 mainDisabledSeen = mainDisabledSeen || !mainForm->isEnabled();
                 maxProgress = std::max(maxProgress, device->ProgressBar->value());
             }
         });
-        watcher_->start(1);
+        m_watcher->start(1);
     }
     QString captionSeen;
     bool mainDisabledSeen = false;
     int maxProgress = 0;
-    std::unique_ptr<QTimer> watcher_;
+    std::unique_ptr<QTimer> m_watcher;
 };
 
 TEST_F(DeviceOpsTest, BlockSize1SetsTheAddressOnlyWhereTheRunBreaks)

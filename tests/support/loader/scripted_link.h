@@ -1,17 +1,14 @@
-// Helpers for the loader engine's tests: a scripted user interface, a
-// scripted serial kit, and a fixture with the progress and reset dialogs and
-// an optional bootloader emulator mapped to COM1.
+// What the loader's link tests stand on, without any window: a scripted user
+// interface, a scripted serial kit, and a fixture that starts each case from
+// the default state with COM1 mapped to nowhere, to the scripted kit or to a
+// bootloader emulator.
 #pragma once
 
 #include "bootloader_emulator.h"
-#include "device_ops.h"
-#include "loader_state.h"
+#include "loader_report.h"
 #include "sio.h"
-#include "wait.h"
 
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,7 +69,7 @@ private:
     void note(const std::string &call);
 };
 
-class LoaderCoreTest : public ::testing::Test {
+class LoaderLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -84,17 +81,13 @@ protected:
 
     // The command lines the emulator received since its log was cleared.
     std::vector<std::string> commands() const { return emulator->commands(); }
+    // Those after the connection's "*", "rFFFF", "aXXXX", "r1".
+    std::vector<std::string> afterConnect() const;
     long countOf(const std::string &command) const;
 
     ScriptedLoaderUi ui;
-    std::unique_ptr<QWidget> mainForm, codeForm, dataForm;
-    std::unique_ptr<pintra::TDeviceForm> device;
-    std::unique_ptr<pintra::TResetForm> reset;
     std::unique_ptr<bootemu::BootloaderEmulator> emulator;
     std::unique_ptr<ScriptedKit> kit;
 };
-
-// A temporary file holding text.
-std::string writeTempFile(const std::string &name, const std::string &text);
 
 } // namespace loadertest

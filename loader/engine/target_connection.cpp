@@ -1,64 +1,66 @@
 // Waking the bootloader and learning what target it runs on.
+#include "loader/engine/bootloader_engine.h"
+
 #include "bootloader_protocol.h"
-#include "device_form.h"
 #include "device_table.h"
 #include "images.h"
 #include "loader_state.h"
-#include "reset_form.h"
 #include "sio.h"
-
-#include <QCoreApplication>
-#include <QTimer>
 
 namespace pintra {
 
 // Clears the input, sends '*' and waits waitMs from then on for 'n'; other
 // characters are dropped.
-bool TDeviceForm::wakeUp(int waitMs)
+bool BootloaderEngine::wakeUp(int waitMs)
 {
     const int port = state().PortIndex;
     SioRxClear(port);
     SioPutc(port, '*');
-    startTimeOut(waitMs);
+    m_host.startTimeOut(waitMs);
     for (;;) {
         const int c = SioGetc(port);
         if (c == 'n') return true;
         if (c >= 0) continue;
-        QCoreApplication::processEvents();
-        if (TargetInfo.TimedOut) return false;
+        m_host.breathe();
+        if (m_host.timedOut()) return false;
         SioWaitInput(port, 1);
     }
 }
 
-long TDeviceForm::ConnectTarget()
+// The wake-up, then a reset pulse on DTR and one more wake-up, then the
+// user's reset. False when the target stays silent (reported) or the user
+// gives up; the port is closed then.
+bool BootloaderEngine::wakeTarget()
 {
     const int port = state().PortIndex;
-    if (!OpenPort()) return 0;
-    pointer_ = -1;
-    TargetInfo.Cancelled = 0;
     bool awake = wakeUp(state().WaitTime);
     if (!awake) {
-        // Reset pulse on DTR, then one more wake-up.
         SioDTR(port, 'S');
-        startTimeOut(1);
+        m_host.startTimeOut(1);
         waitForTimeOut();
         SioDTR(port, 'C');
         awake = wakeUp(10);
     }
-    Timer1->stop();
-    if (!awake) {
-        if (state().SilentMode) {
-            ClosePort();
-            Report(LoaderMessage::TargetNotResponding);
-            return 0;
-        }
-        if (!resetForm()->WaitForReset()) {
-            ClosePort();
-            return 0;
-        }
+    m_host.stopTimeOut();
+    if (awake) return true;
+    if (state().SilentMode) {
+        ClosePort();
+        m_host.report(LoaderMessage::TargetNotResponding);
+        return false;
     }
+    if (m_host.waitForReset()) return true;
+    ClosePort();
+    return false;
+}
 
-    SioRxClear(port);
+long BootloaderEngine::ConnectTarget()
+{
+    if (!OpenPort()) return 0;
+    m_pointer = -1;
+    TargetInfo.Cancelled = 0;
+    if (!wakeTarget()) return 0;
+
+    SioRxClear(state().PortIndex);
     int version = 0;
     long statusAddress = 0;
     if (!readVersion(version, statusAddress)) return 0;
@@ -70,7 +72,7 @@ long TDeviceForm::ConnectTarget()
         model = findDevice(deviceCode);
         if (!model) {
             ClosePort();
-            Report(LoaderMessage::UnknownTargetDevice);
+            m_host.report(LoaderMessage::UnknownTargetDevice);
             return 0;
         }
     }
@@ -84,7 +86,7 @@ long TDeviceForm::ConnectTarget()
 }
 
 // "rFFFF\n": the bootloader's version and the address of its status word.
-bool TDeviceForm::readVersion(int &version, long &statusAddress)
+bool BootloaderEngine::readVersion(int &version, long &statusAddress)
 {
     char reply[8];
     if (!SendCommand("rFFFF\n") || !ReadReply(reply, 7)) return false;
@@ -92,13 +94,13 @@ bool TDeviceForm::readVersion(int &version, long &statusAddress)
 }
 
 // The status word at statusAddress, as its four hex digits.
-bool TDeviceForm::readStatusWord(long statusAddress, char (&reply)[6])
+bool BootloaderEngine::readStatusWord(long statusAddress, char (&reply)[6])
 {
     return setAddress(statusAddress) && readWordText(reply);
 }
 
 // Reads the status word at statusAddress; its high byte is the device code.
-bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
+bool BootloaderEngine::readStatusCode(long statusAddress, int &deviceCode)
 {
     char reply[6];
     if (!readStatusWord(statusAddress, reply)) return false;
@@ -108,7 +110,7 @@ bool TDeviceForm::readStatusCode(long statusAddress, int &deviceCode)
     return true;
 }
 
-bool TDeviceForm::ShowTargetInfo()
+bool BootloaderEngine::ShowTargetInfo()
 {
     if (!ConnectTarget()) return false;
     int version = 0;
@@ -124,7 +126,7 @@ bool TDeviceForm::ShowTargetInfo()
     ClosePort();
 
     const std::string text = targetInfoText(version, name, status);
-    ReportText(LoaderTitle + " - Target Information", QString::fromStdString(text), ReportIcon::Information);
+    m_host.showInformation(LoaderTitle + " - Target Information", QString::fromStdString(text));
     return true;
 }
 

@@ -1,9 +1,11 @@
-#include "loader_test_support.h"
+#include "scripted_link.h"
+
+#include "images.h"
+#include "loader_state.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 namespace loadertest {
@@ -70,33 +72,24 @@ bool ScriptedKit::WaitOutput(int, int ms)
     return !outputStuck;
 }
 
-void LoaderCoreTest::SetUp()
+void LoaderLinkTest::SetUp()
 {
     pintra::resetState();
     pintra::ClearImages();
     pintra::TargetInfo = {};
     pintra::setLoaderUi(&ui);
-    mainForm = std::make_unique<QWidget>();
-    codeForm = std::make_unique<QWidget>();
-    dataForm = std::make_unique<QWidget>();
-    device = std::make_unique<pintra::TDeviceForm>();
-    reset = std::make_unique<pintra::TResetForm>(device.get());
-    device->setResetForm(reset.get());
-    device->setBusyWindows(mainForm.get(), codeForm.get(), dataForm.get());
     // Nothing a test opens may reach a real port.
     qputenv("COM1", QDir::tempPath().toLocal8Bit() + "/no-such-port-for-loader-tests");
 }
 
-void LoaderCoreTest::TearDown()
+void LoaderLinkTest::TearDown()
 {
-    device.reset();
-    reset.reset();
     if (emulator) emulator->stop();
     pintra::setSerialKit(nullptr);
     pintra::setLoaderUi(nullptr);
 }
 
-bootemu::BootloaderEmulator &LoaderCoreTest::startEmulator(bootemu::Config config)
+bootemu::BootloaderEmulator &LoaderLinkTest::startEmulator(bootemu::Config config)
 {
     emulator = std::make_unique<bootemu::BootloaderEmulator>(std::move(config));
     EXPECT_TRUE(emulator->start());
@@ -104,26 +97,24 @@ bootemu::BootloaderEmulator &LoaderCoreTest::startEmulator(bootemu::Config confi
     return *emulator;
 }
 
-ScriptedKit &LoaderCoreTest::useScriptedKit()
+ScriptedKit &LoaderLinkTest::useScriptedKit()
 {
     kit = std::make_unique<ScriptedKit>();
     pintra::setSerialKit(kit.get());
     return *kit;
 }
 
-long LoaderCoreTest::countOf(const std::string &command) const
+std::vector<std::string> LoaderLinkTest::afterConnect() const
+{
+    const std::vector<std::string> all = commands();
+    return {all.begin() + long(std::min<size_t>(4, all.size())), all.end()};
+}
+
+long LoaderLinkTest::countOf(const std::string &command) const
 {
     long n = 0;
     for (const std::string &c : commands()) n += c == command;
     return n;
-}
-
-std::string writeTempFile(const std::string &name, const std::string &text)
-{
-    static QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
 }
 
 } // namespace loadertest

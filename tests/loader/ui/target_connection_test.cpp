@@ -20,16 +20,16 @@ protected:
     {
         ScriptedKit &k = useScriptedKit();
         k.onCall = [this, answerStar, afterPulseOnly](ScriptedKit &kit, const std::string &call) {
-            if (call == "DTR S") pulsed_ = true;
-            if (call == "Putc *" && ++stars_ >= answerStar && (!afterPulseOnly || pulsed_)) kit.input.push_back('n');
+            if (call == "DTR S") m_pulsed = true;
+            if (call == "Putc *" && ++m_stars >= answerStar && (!afterPulseOnly || m_pulsed)) kit.input.push_back('n');
             if (call == "Puts rFFFF\n") for (char c : std::string("121FFF\n")) kit.input.push_back(c);
             if (call == "Puts a1FFF\n") kit.input.push_back('\n');
             if (call == "Puts r1\n") for (char c : std::string("0755\n")) kit.input.push_back(c);
         };
         return k;
     }
-    int stars_ = 0;
-    bool pulsed_ = false;
+    int m_stars = 0;
+    bool m_pulsed = false;
 };
 
 TEST_F(ConnectTest, ResetPulseOnDtrWhenTheFirstStarIsNotAnswered)
@@ -60,7 +60,7 @@ TEST_F(ConnectTest, ResetDialogSendsStarsUntilTheTargetAnswers)
     ScriptedKit &k = scriptedTarget(6, false);
     auto script = k.onCall;
     k.onCall = [&](ScriptedKit &kit, const std::string &call) {
-        if (call == "Putc *" && stars_ == 4) {
+        if (call == "Putc *" && m_stars == 4) {
             disabledMeanwhile = !mainForm->isEnabled() && !codeForm->isEnabled() && !dataForm->isEnabled();
             shownMeanwhile = reset->isVisible();
         }
@@ -84,7 +84,7 @@ TEST_F(ConnectTest, ResetDialogCancelEndsQuietly)
     ScriptedKit &k = scriptedTarget(1000, false);
     auto script = k.onCall;
     k.onCall = [&](ScriptedKit &kit, const std::string &call) {
-        if (call == "Putc *" && stars_ == 4) {
+        if (call == "Putc *" && m_stars == 4) {
             cancelUsable = reset->isEnabled() && !mainForm->isEnabled();
             reset->CancelButton->click();
         }

@@ -1,9 +1,0 @@
-// The loader's engine as the main window and the command line use it: the
-// device operations and the target information are methods of the progress
-// dialog TDeviceForm; the reset dialog, the images and the reports beside it.
-#pragma once
-
-#include "device_form.h"
-#include "images.h"
-#include "loader_report.h"
-#include "reset_form.h"

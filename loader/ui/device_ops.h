@@ -1,0 +1,10 @@
+// The loader's engine as the main window and the command line use it: the
+// device operations and the target information, run by the progress dialog
+// TDeviceForm (which forwards them to its BootloaderEngine); the reset
+// dialog, the images and the reports beside it.
+#pragma once
+
+#include "device_form.h"
+#include "images.h"
+#include "loader_report.h"
+#include "reset_form.h"
