@@ -1,7 +1,7 @@
 #include "page_step.h"
 
 #include "data_file_format.h"
-#include "device_link.h"
+#include "device_protocol.h"
 
 namespace ws::rec {
 

@@ -1,5 +1,5 @@
 // The page download's step rule, reply by reply, without a device.
-#include "device_link.h"
+#include "device_protocol.h"
 #include "page_step.h"
 
 #include <gtest/gtest.h>
