@@ -142,8 +142,9 @@ bool Connect::GetOnboardParameters()
 
 void Connect::cmdAutoDetect_Click()
 {
-    Trap(QStringLiteral("cmdAutoDetect_Click"), [this] {
-        try {
+    Trap(
+        QStringLiteral("cmdAutoDetect_Click"), ActiveScreen,
+        [this] {
             ui().setBusy(true);
             setButtonsEnabled(false);
             int16_t found = 0;
@@ -159,11 +160,8 @@ void Connect::cmdAutoDetect_Click()
             } else {
                 MsgBox(QStringLiteral("Kestrava not found on Comm 1-16!"));
             }
-        } catch (...) {
-            ui().setBusy(false);
-            throw;
-        }
-    });
+        },
+        [] { ui().setBusy(false); });
 }
 
 void Connect::setDeviceCommandsEnabled(bool on)
@@ -179,8 +177,9 @@ void Connect::setDeviceCommandsEnabled(bool on)
 
 void Connect::cmdOK_Click()
 {
-    Trap(QStringLiteral("cmdOK_Click"), [this] {
-        try {
+    Trap(
+        QStringLiteral("cmdOK_Click"), ActiveScreen,
+        [this] {
             ui().setBusy(true);
             setButtonsEnabled(false);
             CommPortNumber = ToInteger(NumEditCommPort->Value());
@@ -201,11 +200,8 @@ void Connect::cmdOK_Click()
                 setDeviceCommandsEnabled(false);
             }
             accept();
-        } catch (...) {
-            ui().setBusy(false);
-            throw;
-        }
-    });
+        },
+        [] { ui().setBusy(false); });
 }
 
 void ShowConnect()

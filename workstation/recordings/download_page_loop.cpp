@@ -5,7 +5,7 @@
 
 #include "data_file_format.h"
 #include "device_link.h"
-#include "event_trap.h"
+#include "error_log.h"
 #include "linear_csv.h"
 #include "mscomm.h"
 #include "number_text.h"
@@ -159,7 +159,7 @@ void DownloadErase::runEvent(const char *source, bool pointerBackOnError, Body b
     const bool outer = m_inEvent;
     m_inEvent = true;
     const QPointer<DownloadErase> alive(this); // the window may go while a box is open
-    TrapEvent(source, body, [this, pointerBackOnError] {
+    Trap(QLatin1String(source), ActiveScreen, body, [this, pointerBackOnError] {
         if (pointerBackOnError)
             ui().setBusy(false);
         // A port that went away ends the download; the report says which.
