@@ -108,6 +108,7 @@ TEST(GraphPageLines, DamagedPageLines)
         {FieldLine(1, {""}, 132), 13, 0, 0},                  // empty field
         {FieldLine(1, {"12abc"}, 132), 13, 0, 0},
         {FieldLine(1, {"1e999"}, 132), 6, 0, 0},
+        {FieldLine(1, {".1e400"}, 132), 6, 0, 0},             // too large, though without a whole part
         {FieldLine(1, {"1e-999"}, 132), 0, 0, 0},
         {FieldLine(1, {"inf"}, 132), 13, 0, 0},
         {FieldLine(1, {"0x10"}, 132), 13, 0, 0},
