@@ -24,18 +24,6 @@
 
 namespace ws::rec {
 
-namespace {
-
-// Two seconds or more of silence, both times taken in whole seconds.
-bool silentTooLong(const QDateTime &lastReceive, const QDateTime &now)
-{
-    if (!lastReceive.isValid())
-        return true;
-    return now.toSecsSinceEpoch() - lastReceive.toSecsSinceEpoch() > 1;
-}
-
-} // namespace
-
 void DownloadErase::requestPage()
 {
     SendCommand(*MSComm1, {double(Cmd::ReadPage), double(ValueToMSB(DownloadPage)), double(ValueToLSB(DownloadPage))});
@@ -142,7 +130,7 @@ void DownloadErase::TimerSampling_Timer()
     runEvent("TimerSampling_Timer", false, [this] {
         DownloadSeconds += 1;
         txtTimer->setText(NumberText(DownloadSeconds));
-        if (silentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
+        if (SilentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
             TimerSampling->stop();
             lblWarning->setVisible(true);
             askAgain();

@@ -20,4 +20,11 @@ PageStep NextPageStep(const QByteArray &reply, bool replyInVain, int32_t page, i
     return step;
 }
 
+bool SilentTooLong(const QDateTime &lastReceive, const QDateTime &now)
+{
+    if (!lastReceive.isValid())
+        return true;
+    return now.toSecsSinceEpoch() - lastReceive.toSecsSinceEpoch() > 1;
+}
+
 } // namespace ws::rec
