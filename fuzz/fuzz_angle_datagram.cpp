@@ -2,7 +2,7 @@
 // bytes as a device sample through the sender's side: the text it builds
 // must be a well-formed datagram that decodes to the sample's whole degrees.
 #include "angle_datagram.h"
-#include "device_link.h"
+#include "device_protocol.h"
 #include "number_text.h"
 
 #include <QString>

@@ -2,12 +2,12 @@
 
 #include "app_settings.h"
 #include "device_link.h"
-#include "eeprom_map.h"
 #include "error_log.h"
 #include "instruments.h"
 #include "main_form.h"
 #include "mdi_form.h"
 #include "mscomm.h"
+#include "onboard_parameters.h"
 #include "number_text.h"
 #include "shared_state.h"
 #include "ui.h"
@@ -22,35 +22,7 @@ namespace {
 constexpr int ProbeWaitMs = 500;
 constexpr int ReadWaitMs = 250;
 constexpr int16_t LastAutoDetectPort = 16;
-
-const EepromParameter &entryOf(double DeviceParameterSet::*member) { return *MapEntryFor(member); }
 } // namespace
-
-const std::vector<int> &OnboardParameterCells()
-{
-    static const std::vector<int> cells = [] {
-        std::vector<int> out;
-        for (auto member : {&DeviceParameterSet::XTare, &DeviceParameterSet::YTare,
-                            &DeviceParameterSet::UpdateTimeIncrement}) {
-            const EepromParameter &p = entryOf(member);
-            for (int k = 0; k < p.cellCount(); ++k)
-                out.push_back(p.cell + k);
-        }
-        return out;
-    }();
-    return cells;
-}
-
-bool DecodeOnboardParameters(const QByteArray &reply, DeviceParameterSet &parameters)
-{
-    if (reply.size() != int(OnboardParameterCells().size()))
-        return false;
-    const auto b = [&](int k) { return int(uint8_t(reply.at(k))); };
-    parameters.XTare = LiveAngleX(LiveAngleWord(b(0), b(1)));
-    parameters.YTare = LiveAngleY(LiveAngleWord(b(2), b(3)));
-    parameters.UpdateTimeIncrement = b(4);
-    return true;
-}
 
 Connect::Connect(QWidget *parent) : QDialog(parent)
 {
@@ -142,8 +114,9 @@ bool Connect::GetOnboardParameters()
 
 void Connect::cmdAutoDetect_Click()
 {
-    Trap(QStringLiteral("cmdAutoDetect_Click"), [this] {
-        try {
+    Trap(
+        QStringLiteral("cmdAutoDetect_Click"), ActiveScreen,
+        [this] {
             ui().setBusy(true);
             setButtonsEnabled(false);
             int16_t found = 0;
@@ -159,11 +132,8 @@ void Connect::cmdAutoDetect_Click()
             } else {
                 MsgBox(QStringLiteral("Kestrava not found on Comm 1-16!"));
             }
-        } catch (...) {
-            ui().setBusy(false);
-            throw;
-        }
-    });
+        },
+        [] { ui().setBusy(false); });
 }
 
 void Connect::setDeviceCommandsEnabled(bool on)
@@ -179,8 +149,9 @@ void Connect::setDeviceCommandsEnabled(bool on)
 
 void Connect::cmdOK_Click()
 {
-    Trap(QStringLiteral("cmdOK_Click"), [this] {
-        try {
+    Trap(
+        QStringLiteral("cmdOK_Click"), ActiveScreen,
+        [this] {
             ui().setBusy(true);
             setButtonsEnabled(false);
             CommPortNumber = ToInteger(NumEditCommPort->Value());
@@ -201,11 +172,8 @@ void Connect::cmdOK_Click()
                 setDeviceCommandsEnabled(false);
             }
             accept();
-        } catch (...) {
-            ui().setBusy(false);
-            throw;
-        }
-    });
+        },
+        [] { ui().setBusy(false); });
 }
 
 void ShowConnect()

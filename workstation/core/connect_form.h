@@ -4,9 +4,8 @@
 // window accordingly.
 #pragma once
 
-#include "device_parameters.h"
+#include "onboard_parameters.h"
 
-#include <QByteArray>
 #include <QDialog>
 #include <cstdint>
 
@@ -17,14 +16,6 @@ namespace ws {
 
 class CWNumEdit;
 class MSComm;
-
-// The cells the dialog reads, in the order it asks for them (X tare word,
-// Y tare word, update time increment).
-const std::vector<int> &OnboardParameterCells();
-
-// Takes the reply to those reads: exactly one byte per cell, else false and
-// nothing changed. The tare words follow the live angle-word rule.
-bool DecodeOnboardParameters(const QByteArray &reply, DeviceParameterSet &parameters);
 
 class Connect : public QDialog {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #include "shared_state.h"
 
+#include "number_text.h"
+#include "common/runtime_error.h"
+#include "timing.h"
+
 namespace ws {
 
 QString AppVersion;
@@ -45,6 +49,14 @@ void SwitchRecordingOff(int recording)
 {
     if (recording != 0 && recording == g_recording)
         SaveToFile = false;
+}
+
+double GetElapsedSeconds()
+{
+    PerfCount = PerformanceCounter();
+    if (PerfFrequency == 0)
+        RaiseError(err::DivisionByZero);
+    return RoundHalfEven(double(PerfCount - PerfStart) / double(PerfFrequency), 2);
 }
 
 void ResetSharedState()

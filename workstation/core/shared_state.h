@@ -46,6 +46,10 @@ extern int64_t PerfStart;
 int SwitchRecordingOn();                 // SaveToFile = true; the new recording's number
 void SwitchRecordingOff(int recording);  // SaveToFile = false if recording is the current one
 
+// Seconds since PerfStart, rounded to 2 decimals (halves to even); sets
+// PerfCount. Division by zero (11) before the start-up set PerfFrequency.
+double GetElapsedSeconds();
+
 // Everything back to its zero state (tests).
 void ResetSharedState();
 

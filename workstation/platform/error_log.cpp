@@ -17,6 +17,9 @@ namespace ws {
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
 const QString Hyphens = QStringLiteral("----------");
+
+// Every trapped error of a program that links the error log comes here.
+[[maybe_unused]] const bool g_reporterInstalled = (InstallErrorReporter(SimpleErrorHandler), true);
 } // namespace
 
 QString LogDateText(const QDateTime &when)
@@ -98,22 +101,6 @@ QString ActiveScreen()
     return active->windowTitle();
 }
 
-bool Trap(const QString &source, const std::function<QString()> &screen, const std::function<void()> &body)
-{
-    try {
-        body();
-        return true;
-    } catch (const RuntimeError &e) {
-        SimpleErrorHandler(e.number(), source, screen(), e.description());
-    } catch (const std::exception &e) {
-        SimpleErrorHandler(err::InternalError, source, screen(), QString::fromLocal8Bit(e.what()));
-    }
-    return false;
-}
-
-bool Trap(const QString &source, const std::function<void()> &body)
-{
-    return Trap(source, [] { return ActiveScreen(); }, body);
-}
+bool Trap(const QString &source, const std::function<void()> &body) { return Trap(source, ActiveScreen, body); }
 
 } // namespace ws

@@ -1,10 +1,12 @@
 // The common error reporter: an entry in "error.log" of the "Logs" folder
 // (program_folders.h), then a box with Retry (carry on) and Cancel (end the
 // program). When the log cannot be written, its own failure message still
-// carries the entry it was reporting.
+// carries the entry it was reporting. It is the reporter of the error trap
+// (error_trap.h) in every program that links it.
 #pragma once
 
 #include "common/runtime_error.h"
+#include "error_trap.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,10 +34,7 @@ QString ErrorLogPath();
 // Screen text of window procedures.
 QString ActiveScreen();
 
-// Runs body; a run-time error (or any other exception) goes to
-// SimpleErrorHandler with this Source and, as Screen, screen() at the moment
-// of the error. Returns false when an error was reported.
-bool Trap(const QString &source, const std::function<QString()> &screen, const std::function<void()> &body);
-bool Trap(const QString &source, const std::function<void()> &body); // Screen = ActiveScreen()
+// The error trap (error_trap.h) of a window procedure: Screen = ActiveScreen().
+bool Trap(const QString &source, const std::function<void()> &body);
 
 } // namespace ws

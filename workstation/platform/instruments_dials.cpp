@@ -111,13 +111,12 @@ void CWNumEdit::commitText(const QString &text)
 {
     if (!m_edit->isEnabled())
         return;
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        showValue(); // not a number: the value stays
+    const WholeNumber n = ReadWholeNumber(text.trimmed());
+    if (n.kind != WholeNumber::Kind::Number) {
+        showValue(); // not a number, or beyond what a value holds: the value stays
         return;
     }
+    double v = n.value;
     if (v < m_min)
         v = m_min;
     if (v > m_max)

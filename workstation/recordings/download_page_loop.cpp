@@ -5,7 +5,7 @@
 
 #include "data_file_format.h"
 #include "device_link.h"
-#include "event_trap.h"
+#include "error_log.h"
 #include "linear_csv.h"
 #include "mscomm.h"
 #include "number_text.h"
@@ -23,18 +23,6 @@
 #include <QTimer>
 
 namespace ws::rec {
-
-namespace {
-
-// Two seconds or more of silence, both times taken in whole seconds.
-bool silentTooLong(const QDateTime &lastReceive, const QDateTime &now)
-{
-    if (!lastReceive.isValid())
-        return true;
-    return now.toSecsSinceEpoch() - lastReceive.toSecsSinceEpoch() > 1;
-}
-
-} // namespace
 
 void DownloadErase::requestPage()
 {
@@ -142,7 +130,7 @@ void DownloadErase::TimerSampling_Timer()
     runEvent("TimerSampling_Timer", false, [this] {
         DownloadSeconds += 1;
         txtTimer->setText(NumberText(DownloadSeconds));
-        if (silentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
+        if (SilentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
             TimerSampling->stop();
             lblWarning->setVisible(true);
             askAgain();
@@ -159,7 +147,7 @@ void DownloadErase::runEvent(const char *source, bool pointerBackOnError, Body b
     const bool outer = m_inEvent;
     m_inEvent = true;
     const QPointer<DownloadErase> alive(this); // the window may go while a box is open
-    TrapEvent(source, body, [this, pointerBackOnError] {
+    Trap(QLatin1String(source), ActiveScreen, body, [this, pointerBackOnError] {
         if (pointerBackOnError)
             ui().setBusy(false);
         // A port that went away ends the download; the report says which.

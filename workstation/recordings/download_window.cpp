@@ -3,7 +3,7 @@
 #include "build_info.h"
 #include "data_file_format.h"
 #include "device_link.h"
-#include "event_trap.h"
+#include "error_log.h"
 #include "interval_timer.h"
 #include "mdi_form.h"
 #include "mscomm.h"
@@ -126,8 +126,8 @@ void DownloadErase::Form_Activate() { HoldNavigation(this); }
 
 void DownloadErase::mnuDownload_Click()
 {
-    TrapEvent(
-        "mnuDownload_Click",
+    Trap(
+        QStringLiteral("mnuDownload_Click"), ActiveScreen,
         [this] {
             if (downloading())
                 stopDownload();

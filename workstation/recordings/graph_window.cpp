@@ -252,7 +252,7 @@ void Graph::BuildDoubleChannelArrays(const QByteArray &content)
 void Graph::Big(int16_t &page, const QString &fileName)
 {
     Trap(QStringLiteral("Big"), [&] {
-        Degrees = DegreeArrays{};
+        m_degrees = DegreeArrays{};
         const PagePair pair = ReadPagePair(ReadDataFileBytes(fileName), page);
         switch (pair.found) {
         case PagePairFound::PageMissing:
@@ -266,9 +266,9 @@ void Graph::Big(int16_t &page, const QString &fileName)
         case PagePairFound::Pair:
             XPoints = pair.x;
             YPoints = pair.y;
-            Degrees = ConvertPointArraysToDegreeArrays(XPoints, YPoints);
-            CWGraph1->PlotY(std::vector<double>(Degrees.x.begin(), Degrees.x.end()), -180, 1);
-            CWGraph2->PlotY(std::vector<double>(Degrees.y.begin(), Degrees.y.end()), -90, 1);
+            m_degrees = ConvertPointArraysToDegreeArrays(XPoints, YPoints);
+            CWGraph1->PlotY(std::vector<double>(m_degrees.x.begin(), m_degrees.x.end()), -180, 1);
+            CWGraph2->PlotY(std::vector<double>(m_degrees.y.begin(), m_degrees.y.end()), -90, 1);
             return;
         }
     });

@@ -40,7 +40,7 @@ public:
     int16_t lastPageNumber() const { return LastPageNumber; }
     const std::vector<int16_t> &xData() const { return XDataArray; }
     const std::vector<int16_t> &yData() const { return YDataArray; }
-    const DegreeArrays &degrees() const { return Degrees; }
+    const DegreeArrays &degrees() const { return m_degrees; }
 
 public slots:
     void mnuOpen_Click();
@@ -63,7 +63,7 @@ private:
     int16_t PageNumber = 0;
     int16_t LastPageNumber = 0;
     std::array<double, PageValueCount> XPoints{}, YPoints{};
-    DegreeArrays Degrees;
+    DegreeArrays m_degrees;
     double LinearChannel = 0;
     std::vector<int16_t> XDataArray{0}, YDataArray{0};
     QString m_dialogFileName; // the open dialog's file name

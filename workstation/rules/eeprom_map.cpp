@@ -1,6 +1,6 @@
 #include "eeprom_map.h"
 
-#include "device_link.h"
+#include "device_protocol.h"
 #include "number_text.h"
 #include "common/runtime_error.h"
 

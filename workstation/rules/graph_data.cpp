@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <charconv>
 #include <cmath>
 
 namespace ws::rec {
@@ -67,59 +66,16 @@ std::string_view AfterPageNumber(std::string_view line)
     return line.substr(comma + 1);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A count of a bin page must be a number as a whole (blanks around it
 // allowed); anything else is a type mismatch, too large a value an overflow.
 double PageValue(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    size_t p = 0;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        ++p;
-    const size_t mantissa = p;
-    size_t digits = 0;
-    for (; p < text.size() && IsDigit(text[p]); ++p)
-        ++digits;
-    if (p < text.size() && text[p] == '.')
-        for (++p; p < text.size() && IsDigit(text[p]); ++p)
-            ++digits;
-    if (digits == 0)
+    const WholeNumber n = ReadWholeNumber(text);
+    if (n.kind == WholeNumber::Kind::NotANumber)
         RaiseError(err::TypeMismatch);
-    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-        size_t q = p + 1;
-        if (q < text.size() && (text[q] == '+' || text[q] == '-'))
-            ++q;
-        if (q >= text.size() || !IsDigit(text[q]))
-            RaiseError(err::TypeMismatch);
-        while (q < text.size() && IsDigit(text[q]))
-            ++q;
-        p = q;
-    }
-    if (p != text.size())
-        RaiseError(err::TypeMismatch);
-    double value = 0;
-    const char *first = text.data() + mantissa;
-    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small to hold is zero (a negative exponent or no whole part);
-        // too large is an overflow.
-        const size_t e = text.find_first_of("eE");
-        const bool negativeExponent = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
-        const bool noWholePart = text[mantissa] == '.' || (text[mantissa] == '0' && mantissa + 1 < text.size() &&
-                                                           text[mantissa + 1] == '.');
-        if (!negativeExponent && !noWholePart)
-            RaiseError(err::Overflow);
-        return 0;
-    }
-    if (ec != std::errc() || end != text.data() + text.size())
-        RaiseError(err::TypeMismatch);
-    return text[0] == '-' ? -value : value;
+    if (n.kind == WholeNumber::Kind::TooLarge)
+        RaiseError(err::Overflow);
+    return n.value;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "launch_rules.h"
 
-#include "device_link.h"
+#include "device_protocol.h"
 #include "number_text.h"
 
 #include <algorithm>

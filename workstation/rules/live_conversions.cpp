@@ -1,6 +1,6 @@
 #include "live_conversions.h"
 
-#include "device_link.h"
+#include "device_protocol.h"
 #include "number_text.h"
 
 #include <cmath>

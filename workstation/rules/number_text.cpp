@@ -78,19 +78,23 @@ bool tooLarge(std::string_view number)
     return std::isinf(strtod_l(std::string(number).c_str(), nullptr, cLocale));
 }
 
-// The leading number, and whether it was too large for a double.
-struct Leading {
-    double value = 0;
-    bool overflow = false;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where the number at the start of the text (after blanks) stands: [start,
+// end), an exponent only with its digits; found is false when there is none.
+struct Span {
+    size_t start = 0;
+    size_t end = 0;
+    bool found = false;
 };
 
-Leading leadingNumber(std::string_view text)
+Span scanNumber(std::string_view text)
 {
     // A character past the end reads as NUL, like the end of a C string.
     const auto at = [&text](size_t i) { return i < text.size() ? text[i] : '\0'; };
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     size_t p = 0;
-    while (at(p) == ' ' || at(p) == '\t')
+    while (isBlank(at(p)))
         ++p;
     const size_t start = p;
     if (at(p) == '+' || at(p) == '-')
@@ -116,25 +120,59 @@ Leading leadingNumber(std::string_view text)
             end = q;
         }
     }
-    std::string_view number = text.substr(start, end - start);
+    return {start, end, true};
+}
+
+// The value of a scanned number; out of a double's range, too large or too small.
+WholeNumber convert(std::string_view number)
+{
     if (!number.empty() && number.front() == '+')
         number.remove_prefix(1);
     double v = 0;
     const auto r = std::from_chars(number.data(), number.data() + number.size(), v);
     if (r.ec == std::errc::result_out_of_range)
-        return {0, tooLarge(number)};
+        return {tooLarge(number) ? WholeNumber::Kind::TooLarge : WholeNumber::Kind::TooSmall, 0};
     if (r.ec != std::errc() || !std::isfinite(v))
         return {};
-    return {v, false};
+    return {WholeNumber::Kind::Number, v};
 }
+
+// The leading number, and whether it was too large for a double.
+struct Leading {
+    double value = 0;
+    bool overflow = false;
+};
+
+Leading leadingNumber(std::string_view text)
+{
+    const Span span = scanNumber(text);
+    if (!span.found)
+        return {};
+    const WholeNumber n = convert(text.substr(span.start, span.end - span.start));
+    return {n.value, n.kind == WholeNumber::Kind::TooLarge};
+}
+
+std::string_view latin1View(const QByteArray &bytes) { return {bytes.constData(), size_t(bytes.size())}; }
 } // namespace
 
 double LeadingNumberLatin1(std::string_view text) { return leadingNumber(text).value; }
 
+WholeNumber ReadWholeNumber(std::string_view text)
+{
+    const Span span = scanNumber(text);
+    if (!span.found)
+        return {};
+    for (size_t p = span.end; p < text.size(); ++p)
+        if (!isBlank(text[p]))
+            return {};
+    return convert(text.substr(span.start, span.end - span.start));
+}
+
+WholeNumber ReadWholeNumber(const QString &text) { return ReadWholeNumber(latin1View(text.toLatin1())); }
+
 double LeadingNumberOrOverflow(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    const Leading n = leadingNumber(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const Leading n = leadingNumber(latin1View(text.toLatin1()));
     if (n.overflow)
         RaiseError(err::Overflow);
     return n.value;
@@ -142,8 +180,7 @@ double LeadingNumberOrOverflow(const QString &text)
 
 double LeadingNumber(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
-    return LeadingNumberLatin1(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return LeadingNumberLatin1(latin1View(text.toLatin1()));
 }
 
 double RoundHalfEven(double value, int decimals)

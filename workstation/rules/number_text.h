@@ -1,5 +1,7 @@
-// Numbers as the data files, datagrams and text boxes write them, and the
-// conversions that round halves to even and fail with an overflow error.
+// Numbers as the data files, datagrams and text boxes write them, the one
+// reader of decimal text (lenient: the leading number; strict: the whole
+// text), and the conversions that round halves to even and fail with an
+// overflow error.
 #pragma once
 
 #include <QString>
@@ -21,6 +23,19 @@ double LeadingNumberLatin1(std::string_view text);
 // overflow error (6) rather than 0, for readers that keep the previous
 // value of a field whose number does not fit.
 double LeadingNumberOrOverflow(const QString &text);
+
+// The whole text as one decimal number, blanks (space, tab) around it
+// allowed: an optional sign, digits with an optional point, an optional
+// exponent, and nothing else ("12abc", "", "inf", "0x10" are no number). A
+// number beyond a double's range is told apart from one too small to hold
+// (which reads as 0); numbers too small for a normal double still read.
+struct WholeNumber {
+    enum class Kind { Number, NotANumber, TooLarge, TooSmall };
+    Kind kind = Kind::NotANumber;
+    double value = 0;
+};
+WholeNumber ReadWholeNumber(std::string_view text);
+WholeNumber ReadWholeNumber(const QString &text);
 
 // Rounds to the given number of decimals, halves to even.
 double RoundHalfEven(double value, int decimals = 0);

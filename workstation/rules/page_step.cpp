@@ -1,7 +1,7 @@
 #include "page_step.h"
 
 #include "data_file_format.h"
-#include "device_link.h"
+#include "device_protocol.h"
 
 namespace ws::rec {
 
@@ -18,6 +18,13 @@ PageStep NextPageStep(const QByteArray &reply, bool replyInVain, int32_t page, i
     step.action = step.endReached || step.nextPage > pageCount - 1 ? PageStep::Action::Finish
                                                                      : PageStep::Action::AskNext;
     return step;
+}
+
+bool SilentTooLong(const QDateTime &lastReceive, const QDateTime &now)
+{
+    if (!lastReceive.isValid())
+        return true;
+    return now.toSecsSinceEpoch() - lastReceive.toSecsSinceEpoch() > 1;
 }
 
 } // namespace ws::rec

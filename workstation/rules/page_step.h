@@ -1,8 +1,10 @@
-// The page download's step rule: what one reply to a page request leads to.
-// Plain rule, no I/O: the Download window sends, waits and writes as it says.
+// The page download's step rule: what one reply to a page request leads to,
+// and when the device has been silent long enough to ask again. Plain rules,
+// no I/O: the Download window sends, waits and writes as they say.
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <cstdint>
 
 namespace ws::rec {
@@ -22,5 +24,9 @@ struct PageStep {
 // page is the page asked for, pageCount the pages the device holds. Page 0
 // (the session page) is never written; a marker on page 0 is no marker.
 PageStep NextPageStep(const QByteArray &reply, bool replyInVain, int32_t page, int32_t pageCount);
+
+// Two seconds or more of silence since the last reply, both times taken in
+// whole seconds; no reply yet counts as silence.
+bool SilentTooLong(const QDateTime &lastReceive, const QDateTime &now);
 
 } // namespace ws::rec

@@ -1,9 +1,10 @@
 // Data files for the graph tests, written by the program's own data-file
-// writer: page bytes in, the download's text lines out.
+// writer: page bytes (download_text.h) in, the download's text lines out.
 #pragma once
 
 #include "data_file.h"
 #include "data_file_format.h"
+#include "download_text.h"
 #include "fake_ui.h"
 #include "shared_state.h"
 
@@ -15,35 +16,6 @@
 #include <vector>
 
 namespace graphtest {
-
-// A bin page of 264 bytes: word k of the page is words[k] (0 beyond them).
-inline QByteArray BinPage(const std::vector<uint16_t> &words)
-{
-    QByteArray page(264, '\0');
-    for (size_t k = 0; k < words.size() && k < 132; ++k) {
-        page[qsizetype(2 * k)] = char(words[k] >> 8);
-        page[qsizetype(2 * k + 1)] = char(words[k] & 0xFF);
-    }
-    return page;
-}
-
-// A bin page whose counts tell the page apart: word k = 1000 x marker + k.
-inline QByteArray MarkedBinPage(int marker)
-{
-    std::vector<uint16_t> words(132);
-    for (size_t k = 0; k < 132; ++k)
-        words[k] = uint16_t(1000 * marker + int(k));
-    return BinPage(words);
-}
-
-// A linear page of 264 bytes, all `fill` except the bytes given.
-inline QByteArray LinearPage(uint8_t fill = 0, const std::vector<std::pair<int, uint8_t>> &bytes = {})
-{
-    QByteArray page(264, char(fill));
-    for (const auto &[at, value] : bytes)
-        page[at] = char(value);
-    return page;
-}
 
 // Writes a "Download Pages" file through the Save As dialog of the writer,
 // then appends pages 1, 2, … as the Download window does.

@@ -1,4 +1,4 @@
-#include "device_link.h"
+#include "device_protocol.h"
 #include "eeprom_map.h"
 #include "number_text.h"
 #include "common/runtime_error.h"

@@ -1,8 +1,8 @@
+#include "download_text.h"
 #include "graph_data.h"
-#include "graph_test_files.h"
-#include "workstation_test.h"
+#include "common/runtime_error.h"
 
-#include <QDir>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace ws;
@@ -37,11 +37,6 @@ QByteArray FieldLine(int page, std::vector<QByteArray> fields, int count)
 }
 
 } // namespace
-
-class GraphData : public testsupport::WorkstationTest {
-protected:
-    QString path(const char *name) const { return QDir(programDir()).filePath(QString::fromLatin1(name)); }
-};
 
 TEST(GraphDegrees, PageValuesLandOnWholeDegreesHalvesToEven)
 {
@@ -80,12 +75,12 @@ TEST(GraphDegrees, SpreadingLeavesZerosBetweenTheBins)
     EXPECT_EQ(d.y[90 + 90], 631);
 }
 
-TEST_F(GraphData, PagePairsOfAWrittenBinDownload)
+TEST(GraphData, PagePairsOfAWrittenBinDownload)
 {
     std::vector<QByteArray> pages;
     for (int p = 1; p <= 5; ++p)
         pages.push_back(MarkedBinPage(p));
-    const QByteArray file = ReadAll(WriteDownload(ui, path("bin.qdf"), 0, 0, pages));
+    const QByteArray file = DownloadText(0, 0, pages);
     const struct { int page; PagePairFound found; double x0, x131, y0; } cases[] = {
         {1, PagePairFound::Pair, 1000, 1131, 2000},
         {3, PagePairFound::Pair, 3000, 3131, 4000},
@@ -113,6 +108,7 @@ TEST(GraphPageLines, DamagedPageLines)
         {FieldLine(1, {""}, 132), 13, 0, 0},                  // empty field
         {FieldLine(1, {"12abc"}, 132), 13, 0, 0},
         {FieldLine(1, {"1e999"}, 132), 6, 0, 0},
+        {FieldLine(1, {".1e400"}, 132), 6, 0, 0},             // too large, though without a whole part
         {FieldLine(1, {"1e-999"}, 132), 0, 0, 0},
         {FieldLine(1, {"inf"}, 132), 13, 0, 0},
         {FieldLine(1, {"0x10"}, 132), 13, 0, 0},
@@ -199,12 +195,12 @@ TEST(GraphHead, ChannelDigitAndButtonPushLayout)
     }
 }
 
-TEST_F(GraphData, SingleChannelSamplesOfAWrittenDownload)
+TEST(GraphData, SingleChannelSamplesOfAWrittenDownload)
 {
     // Bytes 16 and 48 are written as 22.5 and 67.5 degrees on X, 11.2 and
     // 33.8 on Y; byte 255 as zero.
     const std::vector<QByteArray> pages = {LinearPage(0, {{0, 16}, {1, 48}, {263, 128}}), LinearPage(255, {{0, 129}})};
-    const QByteArray ch1 = ReadAll(WriteDownload(ui, path("x.qdf"), 1, 1, pages));
+    const QByteArray ch1 = DownloadText(1, 1, pages);
     LinearSamples s = ReadSingleChannel(ch1, 1);
     ASSERT_FALSE(s.error);
     ASSERT_EQ(s.x.size(), 529u);
@@ -216,7 +212,7 @@ TEST_F(GraphData, SingleChannelSamplesOfAWrittenDownload)
     EXPECT_EQ(s.x[265], 0);
     EXPECT_EQ(s.x[528], 0); // the trailing element
 
-    const QByteArray ch2 = ReadAll(WriteDownload(ui, path("y.qdf"), 1, 2, pages));
+    const QByteArray ch2 = DownloadText(1, 2, pages);
     s = ReadSingleChannel(ch2, 2);
     ASSERT_EQ(s.y.size(), 529u);
     EXPECT_EQ(s.x, std::vector<int16_t>{0});
@@ -254,14 +250,14 @@ TEST(GraphLinear, SingleChannelFailures)
     }
 }
 
-TEST_F(GraphData, PushesOfAWrittenTwoChannelDownload)
+TEST(GraphData, PushesOfAWrittenTwoChannelDownload)
 {
     // Pairs 0 of page 1, and 5 and 6 of page 2, are pushes (127, 127).
     const std::vector<QByteArray> pages = {
         LinearPage(0, {{0, 127}, {1, 127}, {2, 16}, {3, 16}}),
         LinearPage(0, {{10, 127}, {11, 127}, {12, 127}, {13, 127}, {14, 127}, {15, 128}}),
     };
-    const LinearSamples s = ReadDoubleChannel(ReadAll(WriteDownload(ui, path("bp.qdf"), 1, 3, pages)));
+    const LinearSamples s = ReadDoubleChannel(DownloadText(1, 3, pages));
     ASSERT_FALSE(s.error);
     EXPECT_EQ(s.pushes, (std::vector<double>{0, 137, 138}));
     ASSERT_EQ(s.x.size(), 265u);

@@ -97,3 +97,30 @@ TEST(NumberText, IgnoresTheUsersNumberSettings)
     EXPECT_DOUBLE_EQ(LeadingNumber(QStringLiteral("12.5")), 12.5);
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
+
+// The strict reader: the whole text is one number or none; out of range is
+// too large or too small, and numbers below the normal range still read.
+TEST(NumberText, WholeNumberReadsTheWholeTextOrNothing)
+{
+    using K = WholeNumber::Kind;
+    const struct { const char *text; K kind; double v; } cases[] = {
+        {"7", K::Number, 7},          {" -2.5\t", K::Number, -2.5},  {"+.5", K::Number, .5},
+        {"5.", K::Number, 5},         {"1e3", K::Number, 1000},      {"-1.5E-2", K::Number, -.015},
+        {"00012", K::Number, 12},     {"4.9e-324", K::Number, 4.9e-324},
+        {"", K::NotANumber, 0},       {".", K::NotANumber, 0},       {"-", K::NotANumber, 0},
+        {"12abc", K::NotANumber, 0},  {"1e", K::NotANumber, 0},      {"1e+", K::NotANumber, 0},
+        {"inf", K::NotANumber, 0},    {"nan", K::NotANumber, 0},     {"0x10", K::NotANumber, 0},
+        {"1,000", K::NotANumber, 0},  {"1 000", K::NotANumber, 0},   {"+-1", K::NotANumber, 0},
+        {".e5", K::NotANumber, 0},    {"1e999", K::TooLarge, 0},     {"-1e400", K::TooLarge, 0},
+        {".1e400", K::TooLarge, 0},   {"0.5e309", K::TooLarge, 0},   {"1e-999", K::TooSmall, 0},
+        {"-1e-400", K::TooSmall, 0},  {"0e999", K::Number, 0},
+    };
+    for (const auto &c : cases) {
+        const WholeNumber n = ReadWholeNumber(std::string_view(c.text));
+        EXPECT_EQ(n.kind, c.kind) << c.text;
+        EXPECT_EQ(n.value, c.v) << c.text;
+        EXPECT_EQ(ReadWholeNumber(QString::fromLatin1(c.text)).kind, c.kind) << c.text;
+    }
+    EXPECT_EQ(ReadWholeNumber(std::string_view("5\0", 2)).kind, K::NotANumber);
+    EXPECT_EQ(ReadWholeNumber(QStringLiteral("\u00e95")).kind, K::NotANumber);
+}

@@ -1,11 +1,12 @@
 // The page download's step rule, reply by reply, without a device.
-#include "device_link.h"
+#include "device_protocol.h"
 #include "page_step.h"
 
 #include <gtest/gtest.h>
 
 using ws::rec::NextPageStep;
 using ws::rec::PageStep;
+using ws::rec::SilentTooLong;
 using Action = PageStep::Action;
 
 namespace {
@@ -54,4 +55,20 @@ TEST(PageStepRule, EveryKindOfReply)
         EXPECT_EQ(step.writePage, c.write);
         EXPECT_EQ(step.endReached, c.end);
     }
+}
+
+TEST(PageStepRule, SilenceCountsInWholeSeconds)
+{
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1000000, Qt::UTC);
+    // laterMs: the time of the check after base.
+    const struct { const char *what; QDateTime last; qint64 laterMs; bool silent; } cases[] = {
+        {"no reply yet", QDateTime(), 0, true},
+        {"same second", base, 900, false},
+        {"next second", base, 1999, false},
+        {"two seconds", base, 2000, true},
+        {"1.1 s across two second marks", base.addMSecs(900), 2000, true},
+        {"a reply from the future", base, -3000, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SilentTooLong(c.last, base.addMSecs(c.laterMs)), c.silent) << c.what;
 }
