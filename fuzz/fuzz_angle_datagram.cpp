@@ -1,9 +1,9 @@
 // Feeds arbitrary datagrams to the receiver's decode, and the first four
 // bytes as a device sample through the sender's side: the text it builds
 // must be a well-formed datagram that decodes to the sample's whole degrees.
-#include "angle_datagram.h"
-#include "device_protocol.h"
-#include "number_text.h"
+#include "workstation/rules/angle_datagram.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/number_text.h"
 
 #include <QString>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // windows: the head lines, the page-pair search with its degree spreading,
 // and the linear sample readers with their push list. Besides surviving,
 // what they return must keep its shape.
-#include "graph_data.h"
+#include "workstation/rules/graph_data.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Fuzzes the HEX reader: any text must end, stay within the images and leave
 // only words and bytes in them. The first byte picks the answer to checksum
 // questions (go on or reject).
-#include "hex_records.h"
+#include "loader/rules/hex_records.h"
 
 #include <cstdlib>
 #include <cstring>

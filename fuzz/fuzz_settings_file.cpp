@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the settings-file reader and the value parser.
 // Besides surviving, the state read must survive being written and read
 // back unchanged.
-#include "settings_file.h"
+#include "loader/rules/settings_file.h"
 
 #include <cstdlib>
 #include <string>

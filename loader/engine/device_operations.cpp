@@ -1,8 +1,8 @@
 // Program, verify, read, erase and run: one pass each of connect, exchange, close.
 #include "loader/engine/bootloader_engine.h"
 
-#include "bootloader_protocol.h"
-#include "images.h"
+#include "loader/rules/bootloader_protocol.h"
+#include "loader/rules/images.h"
 
 namespace pintra {
 

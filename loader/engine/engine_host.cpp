@@ -1,6 +1,6 @@
 #include "loader/engine/engine_host.h"
 
-#include "images.h"
+#include "loader/rules/images.h"
 
 namespace pintra {
 

@@ -6,7 +6,7 @@
 // overrides only what it shows.
 #pragma once
 
-#include "loader_report.h"
+#include "loader/platform/loader_report.h"
 
 #include <QString>
 #include <chrono>

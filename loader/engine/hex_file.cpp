@@ -1,6 +1,6 @@
-#include "hex_file.h"
+#include "loader/engine/hex_file.h"
 
-#include "loader_report.h"
+#include "loader/platform/loader_report.h"
 
 #include <QFile>
 #include <QFileInfo>

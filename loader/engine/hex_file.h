@@ -1,7 +1,7 @@
 // Reading a HEX file into the loader's images, with the loader's reports.
 #pragma once
 
-#include "hex_records.h"
+#include "loader/rules/hex_records.h"
 
 #include <QString>
 #include <functional>

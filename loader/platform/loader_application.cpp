@@ -1,6 +1,6 @@
-#include "loader_application.h"
+#include "loader/platform/loader_application.h"
 
-#include "command_line.h"
+#include "loader/rules/command_line.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "loader_report.h"
+#include "loader/platform/loader_report.h"
 
-#include "loader_state.h"
+#include "loader/rules/loader_state.h"
 
 #include <QApplication>
 #include <QGuiApplication>

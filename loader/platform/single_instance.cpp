@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include "loader/platform/single_instance.h"
 
 #include <QDir>
 

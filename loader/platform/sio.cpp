@@ -1,4 +1,4 @@
-#include "sio.h"
+#include "loader/platform/sio.h"
 
 #include "common/com_port.h"
 

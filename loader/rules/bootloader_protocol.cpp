@@ -1,4 +1,4 @@
-#include "bootloader_protocol.h"
+#include "loader/rules/bootloader_protocol.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "command_line_plan.h"
+#include "loader/rules/command_line_plan.h"
 
 namespace pintra {
 

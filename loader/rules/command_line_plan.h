@@ -4,7 +4,7 @@
 // window carries the plan out; it decides nothing itself.
 #pragma once
 
-#include "command_line.h"
+#include "loader/rules/command_line.h"
 
 #include <QStringList>
 #include <cstdint>

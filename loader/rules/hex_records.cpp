@@ -1,6 +1,6 @@
-#include "hex_records.h"
+#include "loader/rules/hex_records.h"
 
-#include "bootloader_protocol.h"
+#include "loader/rules/bootloader_protocol.h"
 
 #include <array>
 

@@ -13,7 +13,7 @@
 // (impossible in a 14-bit instruction) switches to mode 18 for the words after it.
 #pragma once
 
-#include "images.h"
+#include "loader/rules/images.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "images.h"
+#include "loader/rules/images.h"
 
 namespace pintra {
 

@@ -1,4 +1,4 @@
-#include "loader_state.h"
+#include "loader/rules/loader_state.h"
 
 namespace pintra {
 

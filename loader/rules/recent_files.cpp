@@ -1,4 +1,4 @@
-#include "recent_files.h"
+#include "loader/rules/recent_files.h"
 
 namespace pintra {
 

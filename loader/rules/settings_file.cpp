@@ -1,6 +1,6 @@
-#include "settings_file.h"
+#include "loader/rules/settings_file.h"
 
-#include "recent_files.h"
+#include "loader/rules/recent_files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "view_text.h"
+#include "loader/rules/view_text.h"
 
 #include <cstdio>
 

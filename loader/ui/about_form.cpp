@@ -1,6 +1,6 @@
-#include "about_form.h"
+#include "loader/ui/about_form.h"
 
-#include "loader_state.h"
+#include "loader/rules/loader_state.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

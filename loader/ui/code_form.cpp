@@ -1,7 +1,7 @@
-#include "code_form.h"
+#include "loader/ui/code_form.h"
 
-#include "images.h"
-#include "loader_state.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 
 #include <QAction>
 #include <QCloseEvent>

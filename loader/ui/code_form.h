@@ -3,7 +3,7 @@
 // while it is open; rebuilt whenever the images change.
 #pragma once
 
-#include "view_text.h"
+#include "loader/rules/view_text.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "data_form.h"
+#include "loader/ui/data_form.h"
 
-#include "images.h"
-#include "loader_state.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 
 #include <QAction>
 

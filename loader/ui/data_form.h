@@ -3,7 +3,7 @@
 // whether it is open or not.
 #pragma once
 
-#include "code_form.h"
+#include "loader/ui/code_form.h"
 
 namespace pintra {
 

@@ -1,9 +1,9 @@
-#include "device_form.h"
+#include "loader/ui/device_form.h"
 
-#include "dialog_placement.h"
-#include "images.h"
-#include "loader_state.h"
-#include "reset_form.h"
+#include "loader/ui/dialog_placement.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
+#include "loader/ui/reset_form.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

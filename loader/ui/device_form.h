@@ -6,7 +6,7 @@
 #pragma once
 
 #include "loader/engine/bootloader_engine.h"
-#include "loader_report.h"
+#include "loader/platform/loader_report.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "dialog_placement.h"
+#include "loader/ui/dialog_placement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,11 +1,11 @@
 // The command line, handled once at the first activation after the settings
 // file has been read, so that its options win over the file. The plan says
 // what to do; the window does it.
-#include "main_form.h"
+#include "loader/ui/main_form.h"
 
-#include "command_line_plan.h"
-#include "device_ops.h"
-#include "loader_state.h"
+#include "loader/rules/command_line_plan.h"
+#include "loader/ui/device_ops.h"
+#include "loader/rules/loader_state.h"
 
 #include <QAction>
 

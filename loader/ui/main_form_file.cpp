@@ -1,14 +1,14 @@
 // The current HEX file and the four recent files of the File menu.
-#include "main_form.h"
+#include "loader/ui/main_form.h"
 
-#include "code_form.h"
-#include "data_form.h"
-#include "command_line.h"
-#include "hex_file.h"
-#include "images.h"
-#include "loader_report.h"
-#include "loader_state.h"
-#include "recent_files.h"
+#include "loader/ui/code_form.h"
+#include "loader/ui/data_form.h"
+#include "loader/rules/command_line.h"
+#include "loader/engine/hex_file.h"
+#include "loader/rules/images.h"
+#include "loader/platform/loader_report.h"
+#include "loader/rules/loader_state.h"
+#include "loader/rules/recent_files.h"
 
 #include <QAction>
 

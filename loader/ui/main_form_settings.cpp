@@ -2,14 +2,14 @@
 // configuration folder where the program's folder can't be written (a
 // system-wide install): read at the first activation, written when the main
 // window closes (not in silent mode).
-#include "main_form.h"
+#include "loader/ui/main_form.h"
 
-#include "code_form.h"
-#include "command_line_plan.h"
-#include "data_form.h"
-#include "loader_report.h"
-#include "loader_state.h"
-#include "settings_file.h"
+#include "loader/ui/code_form.h"
+#include "loader/rules/command_line_plan.h"
+#include "loader/ui/data_form.h"
+#include "loader/platform/loader_report.h"
+#include "loader/rules/loader_state.h"
+#include "loader/rules/settings_file.h"
 
 #include <QAction>
 #include <QDir>

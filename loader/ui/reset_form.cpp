@@ -1,11 +1,11 @@
-#include "reset_form.h"
+#include "loader/ui/reset_form.h"
 
-#include "device_form.h"
-#include "dialog_placement.h"
-#include "images.h"
-#include "loader_report.h"
-#include "loader_state.h"
-#include "sio.h"
+#include "loader/ui/device_form.h"
+#include "loader/ui/dialog_placement.h"
+#include "loader/rules/images.h"
+#include "loader/platform/loader_report.h"
+#include "loader/rules/loader_state.h"
+#include "loader/platform/sio.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "layout_check.h"
 
-#include "text_fit.h"
+#include "workstation/platform/text_fit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,10 +1,10 @@
-#include "builds.h"
+#include "workstation/app/builds.h"
 
-#include "core_windows.h"
-#include "main_form.h"
-#include "mdi_form.h"
-#include "recordings_windows.h"
-#include "window_openers.h"
+#include "workstation/core/core_windows.h"
+#include "workstation/core/main_form.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/recordings/recordings_windows.h"
+#include "workstation/core/window_openers.h"
 
 #include <QApplication>
 

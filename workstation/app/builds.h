@@ -1,7 +1,7 @@
 // The two builds of the workstation and what starts them.
 #pragma once
 
-#include "build_info.h"
+#include "workstation/rules/build_info.h"
 
 namespace ws::app {
 

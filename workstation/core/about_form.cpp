@@ -1,8 +1,8 @@
-#include "about_form.h"
-#include "artwork.h"
+#include "workstation/core/about_form.h"
+#include "workstation/core/artwork.h"
 
-#include "build_info.h"
-#include "shared_state.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/core/shared_state.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

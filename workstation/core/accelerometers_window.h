@@ -4,8 +4,8 @@
 // three channels while sampling runs.
 #pragma once
 
-#include "data_file.h"
-#include "form_window.h"
+#include "workstation/core/data_file.h"
+#include "workstation/platform/form_window.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "artwork.h"
+#include "workstation/core/artwork.h"
 
 #include <QFont>
 #include <QLinearGradient>

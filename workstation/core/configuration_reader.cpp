@@ -1,15 +1,15 @@
 // The Configuration window's read sweep: one ReadByte request per cell of the
 // sweep, each sent from the receive event of the previous reply.
-#include "configuration_window.h"
+#include "workstation/core/configuration_window.h"
 
-#include "device_link.h"
-#include "eeprom_map.h"
-#include "error_log.h"
-#include "mdi_form.h"
-#include "mscomm.h"
-#include "param_sequence.h"
-#include "shared_state.h"
-#include "ui.h"
+#include "workstation/core/device_link.h"
+#include "workstation/rules/eeprom_map.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/ui.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

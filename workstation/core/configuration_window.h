@@ -4,7 +4,7 @@
 // configuration_writer.cpp) and opens the service and live windows.
 #pragma once
 
-#include "form_window.h"
+#include "workstation/platform/form_window.h"
 
 #include <QString>
 #include <vector>

@@ -1,17 +1,17 @@
 // The Configuration window's write: one EEPROM byte per 500 ms tick, in the
 // write order of the EEPROM map, taken from the fields as they stand at the
 // tick.
-#include "configuration_window.h"
+#include "workstation/core/configuration_window.h"
 
-#include "device_link.h"
-#include "eeprom_map.h"
-#include "eeprom_write.h"
-#include "error_log.h"
-#include "instruments.h"
-#include "mscomm.h"
-#include "param_sequence.h"
-#include "shared_state.h"
-#include "ui.h"
+#include "workstation/core/device_link.h"
+#include "workstation/rules/eeprom_map.h"
+#include "workstation/core/eeprom_write.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/ui.h"
 
 #include <QGroupBox>
 #include <QProgressBar>

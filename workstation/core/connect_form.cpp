@@ -1,16 +1,16 @@
-#include "connect_form.h"
+#include "workstation/core/connect_form.h"
 
-#include "app_settings.h"
-#include "device_link.h"
-#include "error_log.h"
-#include "instruments.h"
-#include "main_form.h"
-#include "mdi_form.h"
-#include "mscomm.h"
-#include "onboard_parameters.h"
-#include "number_text.h"
-#include "shared_state.h"
-#include "ui.h"
+#include "workstation/platform/app_settings.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/core/main_form.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/rules/onboard_parameters.h"
+#include "workstation/rules/number_text.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/ui.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // window accordingly.
 #pragma once
 
-#include "onboard_parameters.h"
+#include "workstation/rules/onboard_parameters.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "core_windows.h"
+#include "workstation/core/core_windows.h"
 
-#include "configuration_window.h"
-#include "connect_form.h"
-#include "remote_session.h"
-#include "window_openers.h"
+#include "workstation/core/configuration_window.h"
+#include "workstation/core/connect_form.h"
+#include "workstation/core/remote_session.h"
+#include "workstation/core/window_openers.h"
 
-#include "accelerometers_window.h"
-#include "angles_window.h"
-#include "calibrate_window.h"
+#include "workstation/core/accelerometers_window.h"
+#include "workstation/core/angles_window.h"
+#include "workstation/core/calibrate_window.h"
 
 namespace ws {
 

@@ -1,7 +1,7 @@
-#include "eeprom_write.h"
+#include "workstation/core/eeprom_write.h"
 
-#include "device_link.h"
-#include "error_log.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/error_log.h"
 
 namespace ws {
 

@@ -2,7 +2,7 @@
 // showing one in the frame and closing it with its frame window.
 #pragma once
 
-#include "form_window.h"
+#include "workstation/platform/form_window.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "main_form.h"
+#include "workstation/core/main_form.h"
 
-#include "about_form.h"
-#include "artwork.h"
-#include "build_info.h"
-#include "interval_timer.h"
-#include "key_preview.h"
-#include "mscomm.h"
-#include "shared_state.h"
-#include "ui.h"
-#include "window_openers.h"
+#include "workstation/core/about_form.h"
+#include "workstation/core/artwork.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/interval_timer.h"
+#include "workstation/platform/key_preview.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/ui.h"
+#include "workstation/core/window_openers.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // Help menus, the keyboard switches, and the controls the launch uses.
 #pragma once
 
-#include "form_window.h"
+#include "workstation/platform/form_window.h"
 
 class QAction;
 class QGroupBox;

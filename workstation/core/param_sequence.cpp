@@ -1,6 +1,6 @@
-#include "param_sequence.h"
+#include "workstation/core/param_sequence.h"
 
-#include "ui.h"
+#include "workstation/platform/ui.h"
 
 namespace ws {
 

@@ -5,7 +5,7 @@
 // decoded from it.
 #pragma once
 
-#include "form_window.h"
+#include "workstation/platform/form_window.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The controls of the Remote Session window and where they stand.
-#include "remote_session.h"
+#include "workstation/core/remote_session.h"
 
-#include "instruments.h"
-#include "text_fit.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/text_fit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
-#include "session_endpoint.h"
+#include "workstation/core/session_endpoint.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
-#include "udp_socket_control.h"
+#include "workstation/platform/udp_socket_control.h"
 
 namespace ws {
 

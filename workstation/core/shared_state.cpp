@@ -1,8 +1,8 @@
-#include "shared_state.h"
+#include "workstation/core/shared_state.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
-#include "timing.h"
+#include "workstation/platform/timing.h"
 
 namespace ws {
 

@@ -2,7 +2,7 @@
 // starts zeroed; the start-up sets what it needs.
 #pragma once
 
-#include "device_parameters.h"
+#include "workstation/rules/device_parameters.h"
 
 #include <QByteArray>
 #include <QDateTime>

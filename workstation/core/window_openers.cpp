@@ -1,4 +1,4 @@
-#include "window_openers.h"
+#include "workstation/core/window_openers.h"
 
 namespace ws {
 

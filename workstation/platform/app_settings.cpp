@@ -1,4 +1,4 @@
-#include "app_settings.h"
+#include "workstation/platform/app_settings.h"
 
 #include <QSettings>
 

@@ -1,8 +1,8 @@
-#include "error_log.h"
+#include "workstation/platform/error_log.h"
 
-#include "build_info.h"
-#include "program_folders.h"
-#include "ui.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/program_folders.h"
+#include "workstation/platform/ui.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/runtime_error.h"
-#include "error_trap.h"
+#include "workstation/rules/error_trap.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "form_window.h"
+#include "workstation/platform/form_window.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>

@@ -1,7 +1,7 @@
-#include "instruments.h"
+#include "workstation/platform/instruments.h"
 
-#include "number_text.h"
-#include "text_fit.h"
+#include "workstation/rules/number_text.h"
+#include "workstation/platform/text_fit.h"
 
 #include <QDial>
 #include <QDoubleValidator>

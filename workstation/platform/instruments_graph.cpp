@@ -1,4 +1,4 @@
-#include "instruments.h"
+#include "workstation/platform/instruments.h"
 
 #include <QSet>
 #include <QVBoxLayout>

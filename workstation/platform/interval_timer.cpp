@@ -1,4 +1,4 @@
-#include "interval_timer.h"
+#include "workstation/platform/interval_timer.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "key_preview.h"
+#include "workstation/platform/key_preview.h"
 
 #include <QApplication>
 #include <QKeyEvent>

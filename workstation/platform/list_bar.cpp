@@ -1,4 +1,4 @@
-#include "list_bar.h"
+#include "workstation/platform/list_bar.h"
 
 #include <QLabel>
 #include <QToolButton>

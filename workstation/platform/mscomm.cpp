@@ -1,4 +1,4 @@
-#include "mscomm.h"
+#include "workstation/platform/mscomm.h"
 
 #include "common/com_port.h"
 #include "common/runtime_error.h"

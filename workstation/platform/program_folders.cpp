@@ -1,6 +1,6 @@
-#include "program_folders.h"
+#include "workstation/platform/program_folders.h"
 
-#include "build_info.h"
+#include "workstation/rules/build_info.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ui.h"
+#include "workstation/platform/ui.h"
 
 #include <QApplication>
 #include <QFileDialog>

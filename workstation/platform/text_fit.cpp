@@ -1,4 +1,4 @@
-#include "text_fit.h"
+#include "workstation/platform/text_fit.h"
 
 #include <QEvent>
 #include <QLineEdit>

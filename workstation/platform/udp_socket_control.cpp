@@ -1,4 +1,4 @@
-#include "udp_socket_control.h"
+#include "workstation/platform/udp_socket_control.h"
 
 #include "common/runtime_error.h"
 

@@ -1,7 +1,7 @@
-#include "winsock_layer.h"
+#include "workstation/platform/winsock_layer.h"
 
-#include "build_info.h"
-#include "ui.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/ui.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -1,18 +1,18 @@
 // The running download of the Download window: one page in flight, the next
 // requested from the receive event of the reply before, and a watchdog that
 // asks for the same page again once the device has been silent too long.
-#include "download_window.h"
+#include "workstation/recordings/download_window.h"
 
-#include "data_file_format.h"
-#include "device_link.h"
-#include "error_log.h"
-#include "linear_csv.h"
-#include "mscomm.h"
-#include "number_text.h"
-#include "page_step.h"
-#include "shared_state.h"
-#include "ui.h"
-#include "window_openers.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/recordings/linear_csv.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/rules/number_text.h"
+#include "workstation/rules/page_step.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/ui.h"
+#include "workstation/core/window_openers.h"
 
 #include <QDateTime>
 #include <QGroupBox>

@@ -4,9 +4,9 @@
 // last page, with a watchdog that asks again after two seconds of silence.
 #pragma once
 
-#include "data_file.h"
-#include "form_window.h"
-#include "header_reads.h"
+#include "workstation/core/data_file.h"
+#include "workstation/platform/form_window.h"
+#include "workstation/recordings/header_reads.h"
 
 #include <QByteArray>
 #include <cstdint>

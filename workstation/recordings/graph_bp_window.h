@@ -4,8 +4,8 @@
 // cursor on every push.
 #pragma once
 
-#include "form_window.h"
-#include "graph_common.h"
+#include "workstation/platform/form_window.h"
+#include "workstation/recordings/graph_common.h"
 
 #include <QByteArray>
 #include <QString>

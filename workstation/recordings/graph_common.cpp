@@ -1,9 +1,9 @@
-#include "graph_common.h"
+#include "workstation/recordings/graph_common.h"
 
-#include "build_info.h"
-#include "instruments.h"
-#include "mdi_form.h"
-#include "program_folders.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/platform/program_folders.h"
 
 #include <QGroupBox>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // graph, the axis ticks of the views, and closing or showing a window.
 #pragma once
 
-#include "ui.h"
+#include "workstation/platform/ui.h"
 
 #include <QPointer>
 #include <QSize>

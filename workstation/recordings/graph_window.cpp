@@ -1,13 +1,13 @@
-#include "graph_window.h"
+#include "workstation/recordings/graph_window.h"
 
-#include "build_info.h"
-#include "error_log.h"
-#include "graph_common.h"
-#include "instruments.h"
-#include "number_text.h"
-#include "shared_state.h"
-#include "text_fit.h"
-#include "ui.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/recordings/graph_common.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/rules/number_text.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/text_fit.h"
+#include "workstation/platform/ui.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -3,9 +3,9 @@
 // recordings), the X angle on the upper graph and the Y angle on the lower.
 #pragma once
 
-#include "form_window.h"
-#include "graph_common.h"
-#include "graph_data.h"
+#include "workstation/platform/form_window.h"
+#include "workstation/recordings/graph_common.h"
+#include "workstation/rules/graph_data.h"
 
 #include <QString>
 #include <array>

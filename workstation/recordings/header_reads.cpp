@@ -1,8 +1,8 @@
-#include "header_reads.h"
+#include "workstation/recordings/header_reads.h"
 
-#include "device_link.h"
-#include "mscomm.h"
-#include "shared_state.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/shared_state.h"
 
 namespace ws::rec {
 

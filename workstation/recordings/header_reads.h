@@ -2,7 +2,7 @@
 // the four groups of on-board facts read before every download.
 #pragma once
 
-#include "header_read_plans.h"
+#include "workstation/rules/header_read_plans.h"
 
 #include <QByteArray>
 

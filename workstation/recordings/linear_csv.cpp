@@ -1,8 +1,8 @@
-#include "linear_csv.h"
+#include "workstation/recordings/linear_csv.h"
 
-#include "data_file.h"
-#include "data_file_format.h"
-#include "error_log.h"
+#include "workstation/core/data_file.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/platform/error_log.h"
 #include "common/runtime_error.h"
 
 #include <QFile>

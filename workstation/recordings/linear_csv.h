@@ -4,7 +4,7 @@
 // line.
 #pragma once
 
-#include "csv_rules.h"
+#include "workstation/rules/csv_rules.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "angle_datagram.h"
+#include "workstation/rules/angle_datagram.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 
 namespace ws {

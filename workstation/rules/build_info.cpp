@@ -1,4 +1,4 @@
-#include "build_info.h"
+#include "workstation/rules/build_info.h"
 
 #include <QCoreApplication>
 

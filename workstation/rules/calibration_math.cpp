@@ -1,6 +1,6 @@
-#include "calibration_math.h"
+#include "workstation/rules/calibration_math.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 
 namespace ws {
 

@@ -1,4 +1,4 @@
-#include "csv_rules.h"
+#include "workstation/rules/csv_rules.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "data_file_format.h"
+#include "workstation/rules/data_file_format.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 
 namespace ws {
 

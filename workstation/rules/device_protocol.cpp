@@ -1,7 +1,7 @@
-#include "device_protocol.h"
+#include "workstation/rules/device_protocol.h"
 
-#include "error_trap.h"
-#include "number_text.h"
+#include "workstation/rules/error_trap.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 
 namespace ws {

@@ -1,7 +1,7 @@
-#include "eeprom_map.h"
+#include "workstation/rules/eeprom_map.h"
 
-#include "device_protocol.h"
-#include "number_text.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 
 #include <array>

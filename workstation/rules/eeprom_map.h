@@ -5,7 +5,7 @@
 // operations and the write order of the configuration writer are all derived.
 #pragma once
 
-#include "device_parameters.h"
+#include "workstation/rules/device_parameters.h"
 
 #include <QByteArray>
 #include <QString>

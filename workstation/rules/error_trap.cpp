@@ -1,4 +1,4 @@
-#include "error_trap.h"
+#include "workstation/rules/error_trap.h"
 
 #include "common/runtime_error.h"
 

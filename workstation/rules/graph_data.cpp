@@ -1,6 +1,6 @@
-#include "graph_data.h"
+#include "workstation/rules/graph_data.h"
 
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>

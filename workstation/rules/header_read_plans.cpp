@@ -1,7 +1,7 @@
-#include "header_read_plans.h"
+#include "workstation/rules/header_read_plans.h"
 
-#include "device_protocol.h"
-#include "number_text.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/number_text.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "launch_rules.h"
+#include "workstation/rules/launch_rules.h"
 
-#include "device_protocol.h"
-#include "number_text.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/number_text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "live_conversions.h"
+#include "workstation/rules/live_conversions.h"
 
-#include "device_protocol.h"
-#include "number_text.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/number_text.h"
 
 #include <cmath>
 

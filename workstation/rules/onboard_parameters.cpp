@@ -1,7 +1,7 @@
-#include "onboard_parameters.h"
+#include "workstation/rules/onboard_parameters.h"
 
-#include "device_protocol.h"
-#include "eeprom_map.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/eeprom_map.h"
 
 namespace ws {
 

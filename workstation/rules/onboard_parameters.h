@@ -2,7 +2,7 @@
 // EEPROM cells, in which order, and what their reply gives.
 #pragma once
 
-#include "device_parameters.h"
+#include "workstation/rules/device_parameters.h"
 
 #include <QByteArray>
 #include <vector>

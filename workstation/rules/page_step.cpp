@@ -1,7 +1,7 @@
-#include "page_step.h"
+#include "workstation/rules/page_step.h"
 
-#include "data_file_format.h"
-#include "device_protocol.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/rules/device_protocol.h"
 
 namespace ws::rec {
 

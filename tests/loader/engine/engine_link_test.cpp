@@ -2,8 +2,8 @@
 // host breathes while the engine waits, its Cancel ends a wait at once, the
 // steady clock ends a silence never early, and the reset is the host's.
 #include "loader/engine/bootloader_engine.h"
-#include "images.h"
-#include "loader_state.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 #include "recording_host.h"
 #include "scripted_link.h"
 

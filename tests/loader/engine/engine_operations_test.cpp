@@ -2,8 +2,8 @@
 // window: what reaches the target, what the host is shown and asked, Cancel
 // in the middle, and link faults at the line's own pace.
 #include "loader/engine/bootloader_engine.h"
-#include "images.h"
-#include "loader_state.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 #include "recording_host.h"
 #include "scripted_link.h"
 #include "wait.h"

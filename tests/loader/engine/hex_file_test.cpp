@@ -1,5 +1,5 @@
 // Reading HEX files with the loader's reports and the main window's hooks.
-#include "hex_file.h"
+#include "loader/engine/hex_file.h"
 #include "loader_test_support.h"
 
 #include <QFile>

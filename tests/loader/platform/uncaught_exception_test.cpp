@@ -1,6 +1,6 @@
 // An exception that reaches the top, here from a slot run by an event, is
 // said on standard output with "Exiting." and ends the program (status 0).
-#include "loader_application.h"
+#include "loader/platform/loader_application.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // What a run does with its arguments: settings, what is printed while they
 // are read, the file loaded, and the steps after the load by its outcome.
-#include "command_line_plan.h"
+#include "loader/rules/command_line_plan.h"
 
 #include <gtest/gtest.h>
 

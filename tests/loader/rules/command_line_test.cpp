@@ -1,5 +1,5 @@
 // The command line: option letters, their numbers, file names.
-#include "command_line.h"
+#include "loader/rules/command_line.h"
 
 #include <gtest/gtest.h>
 

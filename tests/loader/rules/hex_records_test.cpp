@@ -1,6 +1,6 @@
 // HEX records into the images: record handling by tables, and files made by
 // gpasm and srec_cat.
-#include "hex_records.h"
+#include "loader/rules/hex_records.h"
 
 #include <gtest/gtest.h>
 

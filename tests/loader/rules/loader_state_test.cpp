@@ -1,6 +1,6 @@
 // The port and the rate that a number from the command line or the settings
 // file selects.
-#include "loader_state.h"
+#include "loader/rules/loader_state.h"
 
 #include <gtest/gtest.h>
 

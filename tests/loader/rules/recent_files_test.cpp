@@ -1,8 +1,8 @@
 // The File menu's recent files: a file opened moves to the top, a name found
 // again moves up instead of twice, four at most; what the settings file
 // keeps of them; their captions.
-#include "recent_files.h"
-#include "settings_file.h"
+#include "loader/rules/recent_files.h"
+#include "loader/rules/settings_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file's text side: key matching, value reading, sections in
 // their fixed order, recent files, and a written file read back.
-#include "settings_file.h"
+#include "loader/rules/settings_file.h"
 
 #include <gtest/gtest.h>
 

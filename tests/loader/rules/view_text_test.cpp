@@ -1,6 +1,6 @@
 // The views' text: runs of filled entries, eight to a line at most, never
 // across a boundary of eight; hexadecimal or characters.
-#include "view_text.h"
+#include "loader/rules/view_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the main window that owns them stands.
 #include "shell_fixture.h"
 
-#include "device_ops.h"
-#include "main_form.h"
+#include "loader/ui/device_ops.h"
+#include "loader/ui/main_form.h"
 
 #include <QGuiApplication>
 #include <QScreen>

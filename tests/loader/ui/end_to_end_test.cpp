@@ -2,7 +2,7 @@
 // pintra_process.h): silent runs, target information, help, the instance lock.
 #include "pintra_process.h"
 
-#include "single_instance.h"
+#include "loader/platform/single_instance.h"
 #include "wait.h"
 
 #include <QFile>

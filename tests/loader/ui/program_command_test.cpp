@@ -4,10 +4,10 @@
 #include "shell_fixture.h"
 
 #include "bootloader_emulator.h"
-#include "device_ops.h"
-#include "images.h"
-#include "loader_state.h"
-#include "main_form.h"
+#include "loader/ui/device_ops.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
+#include "loader/ui/main_form.h"
 #include "wait.h"
 
 #include <QAction>

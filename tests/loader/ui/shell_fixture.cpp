@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
-#include "images.h"
-#include "loader_state.h"
-#include "main_form.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
+#include "loader/ui/main_form.h"
 
 #include <QDir>
 #include <QFile>

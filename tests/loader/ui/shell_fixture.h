@@ -3,7 +3,7 @@
 // files made on the spot; the six forms of the loader.
 #pragma once
 
-#include "loader_report.h"
+#include "loader/platform/loader_report.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // Connecting to the target: wake-up, reset pulse, reset dialog, device table
 // and the target information.
-#include "device_table.h"
+#include "loader/rules/device_table.h"
 #include "loader_test_support.h"
 
 #include <QTimer>

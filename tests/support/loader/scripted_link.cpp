@@ -1,7 +1,7 @@
 #include "scripted_link.h"
 
-#include "images.h"
-#include "loader_state.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 
 #include <QDir>
 #include <algorithm>

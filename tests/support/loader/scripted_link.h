@@ -5,8 +5,8 @@
 #pragma once
 
 #include "bootloader_emulator.h"
-#include "loader_report.h"
-#include "sio.h"
+#include "loader/platform/loader_report.h"
+#include "loader/platform/sio.h"
 
 #include <QStringList>
 #include <deque>

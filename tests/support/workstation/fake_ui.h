@@ -2,7 +2,7 @@
 // "end the program": records what was shown, answers from a queue.
 #pragma once
 
-#include "ui.h"
+#include "workstation/platform/ui.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
-#include "mdi_form.h"
+#include "workstation/core/mdi_form.h"
 #include "wait.h"
 #include "workstation_test.h"
 

@@ -1,9 +1,9 @@
 #include "workstation_test.h"
 
-#include "builds.h"
-#include "main_form.h"
-#include "mdi_form.h"
-#include "shared_state.h"
+#include "workstation/app/builds.h"
+#include "workstation/core/main_form.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/core/shared_state.h"
 
 #include <QDir>
 #include <QFile>

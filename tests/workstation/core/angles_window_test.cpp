@@ -1,12 +1,12 @@
 #include "live_window_fixture.h"
 
-#include "accelerometers_window.h"
-#include "angles_window.h"
-#include "instruments.h"
-#include "main_form.h"
-#include "mscomm.h"
-#include "shared_state.h"
-#include "window_openers.h"
+#include "workstation/core/accelerometers_window.h"
+#include "workstation/core/angles_window.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/core/main_form.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 
 #include <QDir>
 #include <QLineEdit>

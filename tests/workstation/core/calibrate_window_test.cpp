@@ -1,11 +1,11 @@
 #include "live_window_fixture.h"
 
-#include "calibrate_window.h"
-#include "main_form.h"
-#include "mscomm.h"
-#include "param_sequence.h"
-#include "shared_state.h"
-#include "window_openers.h"
+#include "workstation/core/calibrate_window.h"
+#include "workstation/core/main_form.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 
 #include <QDir>
 #include <QGroupBox>

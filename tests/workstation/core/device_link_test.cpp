@@ -1,10 +1,10 @@
-#include "device_link.h"
-#include "error_log.h"
-#include "mscomm.h"
-#include "number_text.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/rules/number_text.h"
 #include <QWidget>
 #include "pty_pair.h"
-#include "shared_state.h"
+#include "workstation/core/shared_state.h"
 #include "workstation_test.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // per press, whichever control of the window has the focus.
 #include "live_window_fixture.h"
 
-#include "accelerometers_window.h"
-#include "configuration_window.h"
-#include "main_form.h"
+#include "workstation/core/accelerometers_window.h"
+#include "workstation/core/configuration_window.h"
+#include "workstation/core/main_form.h"
 
 #include <QAction>
 #include <QGroupBox>

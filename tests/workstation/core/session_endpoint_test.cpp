@@ -1,4 +1,4 @@
-#include "session_endpoint.h"
+#include "workstation/core/session_endpoint.h"
 
 #include <gtest/gtest.h>
 

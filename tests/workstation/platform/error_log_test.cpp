@@ -1,6 +1,6 @@
-#include "build_info.h"
-#include "error_log.h"
-#include "builds.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/app/builds.h"
 #include "workstation_test.h"
 
 #include <QDir>

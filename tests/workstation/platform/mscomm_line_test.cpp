@@ -1,6 +1,6 @@
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
-#include "mscomm.h"
+#include "workstation/platform/mscomm.h"
 #include "common/runtime_error.h"
 #include "wait.h"
 

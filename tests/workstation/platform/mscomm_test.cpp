@@ -1,5 +1,5 @@
-#include "device_link.h"
-#include "mscomm.h"
+#include "workstation/core/device_link.h"
+#include "workstation/platform/mscomm.h"
 #include "pty_pair.h"
 #include "common/runtime_error.h"
 #include "wait.h"

@@ -1,7 +1,7 @@
 // A sockets library for tests that answers as told.
 #pragma once
 
-#include "winsock_layer.h"
+#include "workstation/platform/winsock_layer.h"
 
 namespace testsupport {
 

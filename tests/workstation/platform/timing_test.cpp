@@ -1,4 +1,4 @@
-#include "timing.h"
+#include "workstation/platform/timing.h"
 
 #include <gtest/gtest.h>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "common/runtime_error.h"
-#include "udp_socket_control.h"
+#include "workstation/platform/udp_socket_control.h"
 #include "udp_test_ports.h"
 #include "wait.h"
 #include "workstation_test.h"

@@ -1,7 +1,7 @@
-#include "build_info.h"
-#include "builds.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/app/builds.h"
 #include "scripted_sockets.h"
-#include "winsock_layer.h"
+#include "workstation/platform/winsock_layer.h"
 #include "workstation_test.h"
 
 #include <QHostInfo>

@@ -4,7 +4,7 @@
 // open.
 #include "download_fixture.h"
 
-#include "device_link.h"
+#include "workstation/core/device_link.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

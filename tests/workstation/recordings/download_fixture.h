@@ -3,15 +3,15 @@
 // pages the emulator holds.
 #pragma once
 
-#include "data_file_format.h"
-#include "download_window.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/recordings/download_window.h"
 #include "kestrava_fixture.h"
-#include "linear_csv.h"
-#include "mdi_form.h"
-#include "mscomm.h"
-#include "shared_state.h"
+#include "workstation/recordings/linear_csv.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/core/shared_state.h"
 #include "wait.h"
-#include "window_openers.h"
+#include "workstation/core/window_openers.h"
 #include "workstation_test.h"
 
 #include <QDir>

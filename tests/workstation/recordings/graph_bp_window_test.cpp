@@ -1,8 +1,8 @@
-#include "graph_bp_window.h"
+#include "workstation/recordings/graph_bp_window.h"
 #include "graph_test_files.h"
-#include "instruments.h"
+#include "workstation/platform/instruments.h"
 #include "wait.h"
-#include "window_openers.h"
+#include "workstation/core/window_openers.h"
 #include "workstation_test.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 // writer: page bytes (download_text.h) in, the download's text lines out.
 #pragma once
 
-#include "data_file.h"
-#include "data_file_format.h"
+#include "workstation/core/data_file.h"
+#include "workstation/rules/data_file_format.h"
 #include "download_text.h"
 #include "fake_ui.h"
-#include "shared_state.h"
+#include "workstation/core/shared_state.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "graph_test_files.h"
-#include "graph_window.h"
-#include "instruments.h"
-#include "shared_state.h"
+#include "workstation/recordings/graph_window.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/core/shared_state.h"
 #include "wait.h"
-#include "window_openers.h"
+#include "workstation/core/window_openers.h"
 #include "workstation_test.h"
 
 #include <QAction>

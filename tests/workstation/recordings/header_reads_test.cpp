@@ -1,13 +1,13 @@
-#include "download_window.h"
-#include "header_reads.h"
+#include "workstation/recordings/download_window.h"
+#include "workstation/recordings/header_reads.h"
 #include "kestrava_fixture.h"
-#include "shared_state.h"
+#include "workstation/core/shared_state.h"
 #include "wait.h"
 #include "workstation_test.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
-#include "mscomm.h"
+#include "workstation/platform/mscomm.h"
 #include <QLocale>
 
 using namespace ws;

@@ -1,4 +1,4 @@
-#include "linear_csv.h"
+#include "workstation/recordings/linear_csv.h"
 #include "workstation_test.h"
 
 #include <QDir>

@@ -3,13 +3,13 @@
 // pages, and the Download window leaves a live window's recording alone.
 #include "live_window_fixture.h"
 
-#include "accelerometers_window.h"
-#include "angles_window.h"
-#include "data_file_format.h"
-#include "download_window.h"
-#include "live_window_support.h"
-#include "shared_state.h"
-#include "window_openers.h"
+#include "workstation/core/accelerometers_window.h"
+#include "workstation/core/angles_window.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/recordings/download_window.h"
+#include "workstation/core/live_window_support.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 
 #include <QAction>
 #include <QDir>

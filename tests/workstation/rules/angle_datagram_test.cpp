@@ -1,5 +1,5 @@
-#include "angle_datagram.h"
-#include "device_protocol.h"
+#include "workstation/rules/angle_datagram.h"
+#include "workstation/rules/device_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "calibration_math.h"
+#include "workstation/rules/calibration_math.h"
 #include "common/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "device_protocol.h"
+#include "workstation/rules/device_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // own rules (header block, column lines, page record lines, CR LF ends).
 #pragma once
 
-#include "data_file_format.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QByteArray>
 #include <QStringList>

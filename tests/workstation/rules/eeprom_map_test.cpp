@@ -1,6 +1,6 @@
-#include "device_protocol.h"
-#include "eeprom_map.h"
-#include "number_text.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/eeprom_map.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "device_protocol.h"
-#include "error_trap.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/error_trap.h"
 #include "common/runtime_error.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "download_text.h"
-#include "graph_data.h"
+#include "workstation/rules/graph_data.h"
 #include "common/runtime_error.h"
 
 #include <gtest/gtest.h>

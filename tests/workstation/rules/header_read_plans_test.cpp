@@ -1,4 +1,4 @@
-#include "header_read_plans.h"
+#include "workstation/rules/header_read_plans.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

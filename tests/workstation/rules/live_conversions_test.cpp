@@ -1,4 +1,4 @@
-#include "live_conversions.h"
+#include "workstation/rules/live_conversions.h"
 #include "common/runtime_error.h"
 
 #include <gtest/gtest.h>

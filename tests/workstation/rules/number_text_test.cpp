@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 
 #include <clocale>

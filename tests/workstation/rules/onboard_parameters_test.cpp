@@ -1,4 +1,4 @@
-#include "onboard_parameters.h"
+#include "workstation/rules/onboard_parameters.h"
 
 #include <gtest/gtest.h>
 

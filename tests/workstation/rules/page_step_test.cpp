@@ -1,6 +1,6 @@
 // The page download's step rule, reply by reply, without a device.
-#include "device_protocol.h"
-#include "page_step.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/page_step.h"
 
 #include <gtest/gtest.h>
 
