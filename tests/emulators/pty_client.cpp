@@ -23,30 +23,30 @@ bool eventually(const std::function<bool()> &cond, std::chrono::milliseconds tim
     return true;
 }
 
-PtyClient::PtyClient(std::string path) : path_(std::move(path)) { open(); }
+PtyClient::PtyClient(std::string path) : m_path(std::move(path)) { open(); }
 
 PtyClient::~PtyClient() { close(); }
 
 bool PtyClient::open()
 {
     close();
-    fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0)
         return false;
     termios tio{};
-    if (::tcgetattr(fd_, &tio) == 0) {
+    if (::tcgetattr(m_fd, &tio) == 0) {
         ::cfmakeraw(&tio);
         ::cfsetspeed(&tio, B19200);
-        ::tcsetattr(fd_, TCSANOW, &tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
     }
     return true;
 }
 
 void PtyClient::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 std::int64_t PtyClient::write(const std::vector<std::uint8_t> &bytes)
@@ -54,7 +54,7 @@ std::int64_t PtyClient::write(const std::vector<std::uint8_t> &bytes)
     const std::int64_t before = kestrava::Emulator::nowUs();
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             break;
         if (n > 0)
@@ -79,17 +79,17 @@ std::vector<std::uint8_t> PtyClient::readExactly(std::size_t count, std::chrono:
 {
     std::vector<std::uint8_t> got;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (got.size() < count && fd_ >= 0) {
+    while (got.size() < count && m_fd >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
             continue;
         std::uint8_t buf[512];
         const std::size_t want = std::min(sizeof buf, count - got.size());
-        const ssize_t n = ::read(fd_, buf, want);
+        const ssize_t n = ::read(m_fd, buf, want);
         if (n <= 0) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> PtyClient::readWaiting()
     std::vector<std::uint8_t> got;
     std::uint8_t buf[512];
     ssize_t n;
-    while (fd_ >= 0 && (n = ::read(fd_, buf, sizeof buf)) > 0)
+    while (m_fd >= 0 && (n = ::read(m_fd, buf, sizeof buf)) > 0)
         got.insert(got.end(), buf, buf + n);
     return got;
 }
@@ -113,14 +113,14 @@ std::vector<std::uint8_t> PtyClient::readWaiting()
 bool PtyClient::waitForHangUp(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd_, POLLIN, 0};
+    while (m_fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;
         if (p.revents & (POLLHUP | POLLERR))
             return true;
         std::uint8_t buf[512];
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
         if (n == 0 || (n < 0 && errno == EIO))
             return true;
     }

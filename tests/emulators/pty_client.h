@@ -25,7 +25,7 @@ public:
 
     bool open();
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return m_fd >= 0; }
 
     // Writes the bytes in one go; returns the steady-clock time (us) just
     // before the write.
@@ -45,8 +45,8 @@ public:
     bool waitForHangUp(std::chrono::milliseconds timeout = 10s);
 
 private:
-    std::string path_;
-    int fd_ = -1;
+    std::string m_path;
+    int m_fd = -1;
 };
 
 } // namespace emutest
