@@ -202,5 +202,6 @@ int main(int argc, char **argv)
         report("paced", r);
         allOk &= r.ok;
     }
+    ws::ReleaseInstanceLock(); // before its folder goes
     return allOk ? 0 : 1;
 }
