@@ -1,5 +1,7 @@
 #include "loader/rules/command_line.h"
 
+#include "loader/rules/leading_decimal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -9,22 +11,6 @@
 namespace pintra {
 
 namespace {
-
-// A decimal number as "%d" reads it: leading blanks, an optional sign, the
-// digits; 0 when there are none. Saturates at the limits of 32 bits.
-int32_t leadingNumber(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int64_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        v = std::min<int64_t>(v * 10 + (s[i] - '0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-    if (negative) v = -v;
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 bool isOption(const std::string &arg, const FolderTest &isFolder)
 {
@@ -41,12 +27,12 @@ CommandLineItem classifyOption(std::string_view arg)
     const char letter = arg.size() > 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1]))) : '\0';
     const std::string_view rest = arg.size() > 2 ? arg.substr(2) : std::string_view{};
     switch (letter) {
-    case 'C': return {K::SelectPort, leadingNumber(rest), {}};
+    case 'C': return {K::SelectPort, LeadingDecimal(rest), {}};
     case 'I': return {K::Info, 0, {}};
     case 'P': return {K::Program, 0, {}};
     case 'S': return {K::Silent, 0, {}};
     case 'T': {
-        const int32_t ms = leadingNumber(rest);
+        const int32_t ms = LeadingDecimal(rest);
         return {K::WaitTime, ms < 1 ? 100 : ms, {}};
     }
     case 'X': return {K::ExitAfter, 0, {}};

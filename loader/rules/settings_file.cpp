@@ -1,5 +1,6 @@
 #include "loader/rules/settings_file.h"
 
+#include "loader/rules/leading_decimal.h"
 #include "loader/rules/recent_files.h"
 
 #include <algorithm>
@@ -45,20 +46,6 @@ int32_t readHex(std::string_view s)
         v = std::min<uint64_t>(v * 16 + static_cast<uint64_t>(d), 0xFFFFFFFFu);
     }
     return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
-// Decimal with an optional sign, saturating at the limits of 32 bits.
-int32_t readDecimal(std::string_view s)
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    int64_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
-        v = std::min<int64_t>(v * 10 + (s[i] - '0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-    if (negative) v = -v;
-    v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    return static_cast<int32_t>(v);
 }
 
 // Drops the first character, then any blanks, and keeps the run of
@@ -174,7 +161,7 @@ int32_t ParseValue(std::string_view line)
     if (copy.back() == 'h' || copy.back() == 'H') return readHex(copy.substr(0, copy.size() - 1));
     if (copy.size() >= 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X'))
         return readHex(copy.substr(2));
-    return readDecimal(copy);
+    return LeadingDecimal(copy);
 }
 
 int32_t PlaceFromSettings(std::optional<int32_t> read, int32_t current)
