@@ -103,7 +103,7 @@ TEST_F(ShellWindow, OverLongNamesAreRefusedLikeAFileThatCannotBeOpened)
     ASSERT_TRUE(MainForm->OpenHexFile(good));
     ui.boxes.clear();
     EXPECT_FALSE(MainForm->OpenHexFile(QString(300, QLatin1Char('x'))));
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Unable to open file.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Unable to open file.")});
     EXPECT_EQ(MainForm->OpenDialogFileName, good);
     EXPECT_EQ(CodeImage[0], 0x2805);
 }

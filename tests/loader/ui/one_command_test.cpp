@@ -126,7 +126,7 @@ TEST_F(OneCommand, MinimisingTheProgressDialogIsNotAClose)
     loadFirmware();
     showMainWindow();
     MainForm->ProgramButtonClick();
-    ASSERT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    ASSERT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     const auto alone = target.commands();
     ui = FakeUi{};
     target.clearLog();
@@ -166,7 +166,7 @@ TEST_F(OneCommand, MinimisingTheProgressDialogIsNotAClose)
     EXPECT_FALSE(mainEnabledMeanwhile);
     EXPECT_FALSE(enabledMeanwhile);
     EXPECT_EQ(target.commands(), alone);
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     EXPECT_EQ(target.goCount(), 0);
     EXPECT_EQ(target.programWord(63), 0x2800 + 63);
     EXPECT_TRUE(MainForm->isVisible());

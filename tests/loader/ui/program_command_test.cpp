@@ -63,7 +63,7 @@ TEST_F(ShellProgram, ProgramWithTheDefaultOptionsProgramsVerifiesAndTellsSo)
     auto &target = startTarget(PIC16F877A);
     ASSERT_TRUE(MainForm->OpenHexFile(firmware()));
     MainForm->ProgramButtonClick();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].icon, ReportIcon::Information);
     EXPECT_EQ(ui.boxes[0].title, LoaderTitle);
@@ -94,7 +94,7 @@ TEST_F(ShellProgram, CompletionOptions)
         MainForm->OptionsDisableCompletionItem->setChecked(c.disable);
         MainForm->OptionsGoAfterProgrammingItem->setChecked(c.go);
         MainForm->LoadProgramItem->trigger();
-        EXPECT_EQ(ui.boxTexts(), c.box ? QStringList{QString::fromLatin1(c.box)} : QStringList{}) << c.verify << c.disable << c.go;
+        EXPECT_EQ(ui.texts(), c.box ? QStringList{QString::fromLatin1(c.box)} : QStringList{}) << c.verify << c.disable << c.go;
         EXPECT_EQ(int(ui.beeps.size()), c.beeps);
         EXPECT_TRUE(testsupport::waitUntil([&] { return target.goCount() - goesBefore == c.goes; }));
     }
@@ -106,7 +106,7 @@ TEST_F(ShellProgram, EraseBeforeProgrammingOnATargetThatCanErase)
     target.setProgramWord(100, 0x1234); // an old program
     ASSERT_TRUE(MainForm->OpenHexFile(firmware()));
     MainForm->ProgramButton->click();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     EXPECT_TRUE(sent("e"));
     EXPECT_EQ(target.programWord(100), target.erasedWord());
     EXPECT_EQ(target.programWord(1), 0x3003);
@@ -151,7 +151,7 @@ TEST_F(ShellProgram, RereadOfAFileThatIsGoneStopsBeforeTheTarget)
     QFile::remove(name);
     MainForm->OptionsRereadFileItemClick();
     MainForm->ProgramButtonClick();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Unable to open file.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Unable to open file.")});
     EXPECT_TRUE(target.commands().empty());
 }
 
@@ -162,13 +162,13 @@ TEST_F(ShellProgram, ExitAfterProgrammingClosesOnlyAfterSuccess)
     noTarget();
     ASSERT_TRUE(MainForm->OpenHexFile(firmware()));
     MainForm->ProgramButtonClick();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Unable to open serial port COM1.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Unable to open serial port COM1.")});
     EXPECT_EQ(closed.count(), 0);
 
     startTarget(PIC16F877);
     ui = FakeUi{};
     MainForm->ProgramButtonClick();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     EXPECT_EQ(closed.count(), 1);
 }
 
@@ -180,7 +180,7 @@ TEST_F(ShellProgram, VerifyEraseGoAndTargetInformation)
     ui = FakeUi{};
 
     MainForm->VerifyButtonClick();
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Verify complete.")});
     MainForm->OptionsDisableCompletionItemClick();
     MainForm->VerifyButton->click();
     EXPECT_EQ(ui.beeps.size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(ShellProgram, ReadReplacesTheFileByTheTargetAndBeepsEvenWhenItFails)
     MainForm->LoadReadItem->trigger();
     EXPECT_EQ(ui.beeps.size(), 2u);
     EXPECT_EQ(CodeImage[3], EmptyEntry);
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Unable to open serial port COM1.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Unable to open serial port COM1.")});
 }
 
 TEST_F(ShellProgram, CommandLineProgramInWindowModeWithExit)
@@ -228,7 +228,7 @@ TEST_F(ShellProgram, CommandLineProgramInWindowModeWithExit)
     QSignalSpy closed(MainForm, &TMainForm::closed);
     MainForm->HandleCommandLine({QStringLiteral("/p"), QStringLiteral("-X"), firmware(), QStringLiteral("/T250")});
     EXPECT_EQ(state().WaitTime, 250);
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Program/Verify complete.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     EXPECT_EQ(target.programWord(1), 0x3003);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(state().SilentMode, 0);
@@ -239,7 +239,7 @@ TEST_F(ShellProgram, CommandLineProgramWithAMissingFileSendsNothing)
     auto &target = startTarget(PIC16F877);
     QSignalSpy closed(MainForm, &TMainForm::closed);
     MainForm->HandleCommandLine({QStringLiteral("/P"), path(QStringLiteral("gone.hex"))});
-    EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Unable to open file.")});
+    EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Unable to open file.")});
     EXPECT_TRUE(target.commands().empty());
     EXPECT_EQ(closed.count(), 0); // the window stays for the user
 }

@@ -10,23 +10,6 @@
 
 namespace shelltest {
 
-pintra::ReportAnswer FakeUi::messageBox(const QString &title, const QString &text, pintra::ReportButtons buttons,
-                                        pintra::ReportIcon icon)
-{
-    boxes.push_back({title, text, buttons, icon});
-    if (answers.empty()) return pintra::ReportAnswer::Ok;
-    const pintra::ReportAnswer a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-QStringList FakeUi::boxTexts() const
-{
-    QStringList texts;
-    for (const Box &b : boxes) texts << b.text;
-    return texts;
-}
-
 QString hexRecord(int address, int type, const std::vector<int> &bytes)
 {
     int sum = int(bytes.size()) + (address >> 8) + (address & 0xFF) + type;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "loader/platform/loader_report.h"
+#include "scripted_link.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,26 +20,9 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace shelltest {
 
-struct Box {
-    QString title, text;
-    pintra::ReportButtons buttons;
-    pintra::ReportIcon icon;
-};
-
-class FakeUi : public pintra::LoaderUi {
-public:
-    pintra::ReportAnswer messageBox(const QString &title, const QString &text, pintra::ReportButtons buttons,
-                                    pintra::ReportIcon icon) override;
-    void writeStdout(const QString &text) override { out += text; }
-    void beep(pintra::BeepKind kind) override { beeps.push_back(kind); }
-
-    QStringList boxTexts() const;
-
-    std::vector<Box> boxes;
-    QString out;
-    std::vector<pintra::BeepKind> beeps;
-    std::deque<pintra::ReportAnswer> answers; // default Ok when empty
-};
+// The loader's one scripted user interface, as the link tests use it.
+using Box = loadertest::ShownBox;
+using FakeUi = loadertest::ScriptedLoaderUi;
 
 // Intel HEX text: PIC16 program words by word address, data EEPROM bytes
 // by index (word 0x2100 + i), an end record.
