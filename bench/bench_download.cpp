@@ -6,14 +6,14 @@
 // window thread against wall time.
 //
 //   bench_download [--pages N] [--paced-only | --unpaced-only]
-#include "workstation/app/builds.h"
-#include "workstation/recordings/download_window.h"
 #include "emulator.h"
+#include "recordings.h"
+#include "workstation/app/builds.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "recordings.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/ui.h"
+#include "workstation/recordings/download_window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,13 +3,13 @@
 //   (270,205 points per graph), and Next on a 2047-page bin file (every
 //   step re-reads the file from its start; the last pairs are the slowest).
 // Usage: bench_graph [folder for the files]   (QT_QPA_PLATFORM=offscreen)
-#include "workstation/rules/build_info.h"
 #include "workstation/core/data_file.h"
-#include "workstation/rules/data_file_format.h"
-#include "workstation/recordings/graph_bp_window.h"
-#include "workstation/recordings/graph_window.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/ui.h"
+#include "workstation/recordings/graph_bp_window.h"
+#include "workstation/recordings/graph_window.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

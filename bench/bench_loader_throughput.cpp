@@ -7,8 +7,8 @@
 // loader's time per exchange is printed as a ratio of the client's.
 //   bench_loader_throughput [--unpaced-only] [--quick] [--rounds=N]
 #include "bootloader_emulator.h"
-#include "loader/ui/device_ops.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/device_ops.h"
 
 #include <QApplication>
 #include <algorithm>

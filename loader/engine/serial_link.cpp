@@ -3,9 +3,9 @@
 // Cancel; and the failures every exchange ends in.
 #include "loader/engine/bootloader_engine.h"
 
+#include "loader/platform/sio.h"
 #include "loader/rules/images.h"
 #include "loader/rules/loader_state.h"
-#include "loader/platform/sio.h"
 
 #include <cstring>
 

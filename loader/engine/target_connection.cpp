@@ -1,11 +1,11 @@
 // Waking the bootloader and learning what target it runs on.
 #include "loader/engine/bootloader_engine.h"
 
+#include "loader/platform/sio.h"
 #include "loader/rules/bootloader_protocol.h"
 #include "loader/rules/device_table.h"
 #include "loader/rules/images.h"
 #include "loader/rules/loader_state.h"
-#include "loader/platform/sio.h"
 
 namespace pintra {
 

@@ -1,8 +1,8 @@
 #include "loader/ui/device_form.h"
 
-#include "loader/ui/dialog_placement.h"
 #include "loader/rules/images.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/dialog_placement.h"
 #include "loader/ui/reset_form.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 // dialog, the images and the reports beside it.
 #pragma once
 
-#include "loader/ui/device_form.h"
-#include "loader/rules/images.h"
 #include "loader/platform/loader_report.h"
+#include "loader/rules/images.h"
+#include "loader/ui/device_form.h"
 #include "loader/ui/reset_form.h"

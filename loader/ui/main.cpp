@@ -1,12 +1,12 @@
 // Pintra, the firmware loader: one instance at a time, six forms created at
 // start-up, the main window's first activation does the rest (settings file,
 // command line). The exit status is 0 in every case.
-#include "loader/rules/command_line_plan.h"
 #include "loader/platform/loader_application.h"
 #include "loader/platform/loader_report.h"
+#include "loader/platform/single_instance.h"
+#include "loader/rules/command_line_plan.h"
 #include "loader/rules/loader_state.h"
 #include "loader/ui/main_form.h"
-#include "loader/platform/single_instance.h"
 
 #include <QTimer>
 

@@ -1,9 +1,9 @@
 #include "loader/ui/main_form.h"
 
+#include "loader/rules/loader_state.h"
 #include "loader/ui/about_form.h"
 #include "loader/ui/data_form.h"
 #include "loader/ui/device_ops.h"
-#include "loader/rules/loader_state.h"
 
 #include <QActionGroup>
 #include <QApplication>

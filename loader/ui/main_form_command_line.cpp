@@ -4,8 +4,8 @@
 #include "loader/ui/main_form.h"
 
 #include "loader/rules/command_line_plan.h"
-#include "loader/ui/device_ops.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/device_ops.h"
 
 #include <QAction>
 

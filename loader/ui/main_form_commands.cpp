@@ -1,11 +1,11 @@
 // Start-up and the Load and Help commands of the main window.
 #include "loader/ui/main_form.h"
 
+#include "loader/rules/loader_state.h"
 #include "loader/ui/about_form.h"
 #include "loader/ui/code_form.h"
 #include "loader/ui/data_form.h"
 #include "loader/ui/device_ops.h"
-#include "loader/rules/loader_state.h"
 
 #include <QAction>
 #include <QDesktopServices>

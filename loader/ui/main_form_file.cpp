@@ -1,14 +1,14 @@
 // The current HEX file and the four recent files of the File menu.
 #include "loader/ui/main_form.h"
 
-#include "loader/ui/code_form.h"
-#include "loader/ui/data_form.h"
-#include "loader/rules/command_line.h"
 #include "loader/engine/hex_file.h"
-#include "loader/rules/images.h"
 #include "loader/platform/loader_report.h"
+#include "loader/rules/command_line.h"
+#include "loader/rules/images.h"
 #include "loader/rules/loader_state.h"
 #include "loader/rules/recent_files.h"
+#include "loader/ui/code_form.h"
+#include "loader/ui/data_form.h"
 
 #include <QAction>
 

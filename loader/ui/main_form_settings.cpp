@@ -4,12 +4,12 @@
 // window closes (not in silent mode).
 #include "loader/ui/main_form.h"
 
-#include "loader/ui/code_form.h"
-#include "loader/rules/command_line_plan.h"
-#include "loader/ui/data_form.h"
 #include "loader/platform/loader_report.h"
+#include "loader/rules/command_line_plan.h"
 #include "loader/rules/loader_state.h"
 #include "loader/rules/settings_file.h"
+#include "loader/ui/code_form.h"
+#include "loader/ui/data_form.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "loader/ui/reset_form.h"
 
+#include "loader/platform/loader_report.h"
+#include "loader/platform/sio.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 #include "loader/ui/device_form.h"
 #include "loader/ui/dialog_placement.h"
-#include "loader/rules/images.h"
-#include "loader/platform/loader_report.h"
-#include "loader/rules/loader_state.h"
-#include "loader/platform/sio.h"
 
 #include <QLabel>
 #include <QPushButton>

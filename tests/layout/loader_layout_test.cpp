@@ -1,13 +1,13 @@
 // Every window of Pintra shows all it holds. Set KS_LAYOUT_SHOTS to a folder
 // to keep a picture of each.
+#include "layout_check.h"
+#include "loader/platform/loader_report.h"
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 #include "loader/ui/about_form.h"
 #include "loader/ui/code_form.h"
 #include "loader/ui/data_form.h"
 #include "loader/ui/device_form.h"
-#include "loader/rules/images.h"
-#include "layout_check.h"
-#include "loader/platform/loader_report.h"
-#include "loader/rules/loader_state.h"
 #include "loader/ui/main_form.h"
 #include "loader/ui/reset_form.h"
 

@@ -2,24 +2,24 @@
 // it holds. Set KS_LAYOUT_SHOTS to a folder to keep a picture of each.
 #include "live_window_fixture.h" // first: the emulator's header comes before Qt's keywords
 
+#include "layout_check.h"
+#include "udp_test_ports.h"
 #include "workstation/core/about_form.h"
 #include "workstation/core/accelerometers_window.h"
 #include "workstation/core/angles_window.h"
 #include "workstation/core/calibrate_window.h"
 #include "workstation/core/configuration_window.h"
 #include "workstation/core/connect_form.h"
-#include "workstation/recordings/download_window.h"
 #include "workstation/core/eeprom_tool.h"
-#include "workstation/recordings/graph_bp_window.h"
-#include "workstation/recordings/graph_window.h"
-#include "workstation/platform/instruments.h"
-#include "layout_check.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/remote_session.h"
 #include "workstation/core/shared_state.h"
-#include "udp_test_ports.h"
-#include "workstation/rules/angle_datagram.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/recordings/download_window.h"
+#include "workstation/recordings/graph_bp_window.h"
+#include "workstation/recordings/graph_window.h"
+#include "workstation/rules/angle_datagram.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -3,8 +3,8 @@
 #include "workstation/core/core_windows.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/recordings/recordings_windows.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/recordings/recordings_windows.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "workstation/core/about_form.h"
 #include "workstation/core/artwork.h"
 
-#include "workstation/rules/build_info.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/rules/build_info.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,19 +1,19 @@
 #include "workstation/core/calibrate_window.h"
 
-#include "workstation/platform/check_item.h"
 #include "workstation/core/device_link.h"
 #include "workstation/core/eeprom_write.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/platform/interval_timer.h"
-#include "workstation/rules/live_conversions.h"
 #include "workstation/core/live_sampler.h"
 #include "workstation/core/live_window_support.h"
-#include "workstation/platform/mscomm.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/core/param_sequence.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/check_item.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/interval_timer.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/live_conversions.h"
+#include "workstation/rules/number_text.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 // EEPROM cells 2 to 13, one byte per 500 ms tick.
 #pragma once
 
-#include "workstation/rules/calibration_math.h"
 #include "workstation/platform/form_window.h"
+#include "workstation/rules/calibration_math.h"
 
 class QAction;
 class QGroupBox;

@@ -3,13 +3,13 @@
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/device_link.h"
-#include "workstation/rules/eeprom_map.h"
-#include "workstation/platform/error_log.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/param_sequence.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/eeprom_map.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

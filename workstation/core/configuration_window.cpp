@@ -1,18 +1,18 @@
 #include "workstation/core/configuration_window.h"
 
-#include "workstation/rules/build_info.h"
-#include "workstation/rules/eeprom_map.h"
 #include "workstation/core/eeprom_tool.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/interval_timer.h"
 #include "workstation/platform/key_preview.h"
-#include "workstation/core/mdi_form.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/core/param_sequence.h"
-#include "workstation/core/shared_state.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
-#include "workstation/core/window_openers.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/eeprom_map.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -4,14 +4,14 @@
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/device_link.h"
-#include "workstation/rules/eeprom_map.h"
 #include "workstation/core/eeprom_write.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/core/param_sequence.h"
-#include "workstation/core/shared_state.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/eeprom_map.h"
 
 #include <QGroupBox>
 #include <QProgressBar>

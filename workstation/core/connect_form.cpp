@@ -1,16 +1,16 @@
 #include "workstation/core/connect_form.h"
 
-#include "workstation/platform/app_settings.h"
 #include "workstation/core/device_link.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/platform/instruments.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
-#include "workstation/rules/onboard_parameters.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/app_settings.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/number_text.h"
+#include "workstation/rules/onboard_parameters.h"
 
 #include <QGridLayout>
 #include <QLabel>

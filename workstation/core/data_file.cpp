@@ -1,12 +1,12 @@
 #include "workstation/core/data_file.h"
 
-#include "workstation/rules/build_info.h"
-#include "workstation/rules/data_file_format.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/platform/program_folders.h"
 #include "common/runtime_error.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/program_folders.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "workstation/core/device_link.h"
 
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/mscomm.h"
 #include "workstation/rules/number_text.h"
-#include "workstation/core/shared_state.h"
 
 #include <QWidget>
 

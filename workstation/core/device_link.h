@@ -4,8 +4,8 @@
 // the waits in timing.h.
 #pragma once
 
-#include "workstation/rules/device_protocol.h"
 #include "workstation/platform/timing.h"
+#include "workstation/rules/device_protocol.h"
 
 #include <QString>
 #include <initializer_list>

@@ -1,14 +1,14 @@
 #include "workstation/core/eeprom_tool.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/interval_timer.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/rules/number_text.h"
-#include "workstation/core/shared_state.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/number_text.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

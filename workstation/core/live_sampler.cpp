@@ -1,9 +1,9 @@
 #include "workstation/core/live_sampler.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/core/shared_state.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "workstation/core/live_window_support.h"
 
-#include "workstation/rules/build_info.h"
 #include "workstation/core/data_file.h"
 #include "workstation/core/live_sampler.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/rules/build_info.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

@@ -2,13 +2,13 @@
 
 #include "workstation/core/about_form.h"
 #include "workstation/core/artwork.h"
-#include "workstation/rules/build_info.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 #include "workstation/platform/interval_timer.h"
 #include "workstation/platform/key_preview.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/core/shared_state.h"
 #include "workstation/platform/ui.h"
-#include "workstation/core/window_openers.h"
+#include "workstation/rules/build_info.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -1,20 +1,20 @@
 #include "workstation/core/remote_session.h"
 
-#include "workstation/rules/angle_datagram.h"
-#include "workstation/rules/build_info.h"
 #include "workstation/core/device_link.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/platform/instruments.h"
-#include "workstation/rules/live_conversions.h"
 #include "workstation/core/live_sampler.h"
 #include "workstation/core/live_window_support.h"
-#include "workstation/platform/mscomm.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/core/session_endpoint.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation/platform/udp_socket_control.h"
 #include "workstation/platform/ui.h"
 #include "workstation/platform/winsock_layer.h"
+#include "workstation/rules/angle_datagram.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/live_conversions.h"
+#include "workstation/rules/number_text.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "workstation/core/session_endpoint.h"
 
-#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 #include "workstation/platform/udp_socket_control.h"
+#include "workstation/rules/number_text.h"
 
 namespace ws {
 

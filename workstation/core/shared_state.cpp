@@ -1,8 +1,8 @@
 #include "workstation/core/shared_state.h"
 
-#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
 #include "workstation/platform/timing.h"
+#include "workstation/rules/number_text.h"
 
 namespace ws {
 

@@ -1,8 +1,8 @@
 #include "workstation/platform/error_log.h"
 
-#include "workstation/rules/build_info.h"
 #include "workstation/platform/program_folders.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/build_info.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "workstation/platform/instruments.h"
 
-#include "workstation/rules/number_text.h"
 #include "workstation/platform/text_fit.h"
+#include "workstation/rules/number_text.h"
 
 #include <QDial>
 #include <QDoubleValidator>

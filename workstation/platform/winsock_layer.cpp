@@ -1,7 +1,7 @@
 #include "workstation/platform/winsock_layer.h"
 
-#include "workstation/rules/build_info.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/build_info.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -3,16 +3,16 @@
 // asks for the same page again once the device has been silent too long.
 #include "workstation/recordings/download_window.h"
 
-#include "workstation/rules/data_file_format.h"
 #include "workstation/core/device_link.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 #include "workstation/platform/error_log.h"
-#include "workstation/recordings/linear_csv.h"
 #include "workstation/platform/mscomm.h"
+#include "workstation/platform/ui.h"
+#include "workstation/recordings/linear_csv.h"
+#include "workstation/rules/data_file_format.h"
 #include "workstation/rules/number_text.h"
 #include "workstation/rules/page_step.h"
-#include "workstation/core/shared_state.h"
-#include "workstation/platform/ui.h"
-#include "workstation/core/window_openers.h"
 
 #include <QDateTime>
 #include <QGroupBox>

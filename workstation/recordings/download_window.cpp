@@ -1,16 +1,16 @@
 #include "workstation/recordings/download_window.h"
 
-#include "workstation/rules/build_info.h"
-#include "workstation/rules/data_file_format.h"
 #include "workstation/core/device_link.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/core/window_openers.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/interval_timer.h"
-#include "workstation/core/mdi_form.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/core/shared_state.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
-#include "workstation/core/window_openers.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

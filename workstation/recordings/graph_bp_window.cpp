@@ -1,13 +1,13 @@
 #include "workstation/recordings/graph_bp_window.h"
 
-#include "workstation/rules/build_info.h"
 #include "workstation/platform/error_log.h"
-#include "workstation/recordings/graph_common.h"
-#include "workstation/rules/graph_data.h"
 #include "workstation/platform/instruments.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
+#include "workstation/recordings/graph_common.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/graph_data.h"
+#include "workstation/rules/number_text.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

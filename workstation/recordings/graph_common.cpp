@@ -1,9 +1,9 @@
 #include "workstation/recordings/graph_common.h"
 
-#include "workstation/rules/build_info.h"
-#include "workstation/platform/instruments.h"
 #include "workstation/core/mdi_form.h"
+#include "workstation/platform/instruments.h"
 #include "workstation/platform/program_folders.h"
+#include "workstation/rules/build_info.h"
 
 #include <QGroupBox>
 #include <algorithm>

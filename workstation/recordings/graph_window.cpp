@@ -1,13 +1,13 @@
 #include "workstation/recordings/graph_window.h"
 
-#include "workstation/rules/build_info.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/recordings/graph_common.h"
-#include "workstation/platform/instruments.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
 #include "workstation/platform/text_fit.h"
 #include "workstation/platform/ui.h"
+#include "workstation/recordings/graph_common.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/number_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "workstation/recordings/header_reads.h"
 
 #include "workstation/core/device_link.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/mscomm.h"
 
 namespace ws::rec {
 

@@ -1,15 +1,15 @@
 #include "workstation/recordings/launch.h"
 
-#include "workstation/rules/build_info.h"
+#include "common/runtime_error.h"
 #include "workstation/core/device_link.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/rules/launch_rules.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
-#include "common/runtime_error.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation/platform/ui.h"
+#include "workstation/rules/build_info.h"
+#include "workstation/rules/launch_rules.h"
 
 #include <QGroupBox>
 #include <QProgressBar>

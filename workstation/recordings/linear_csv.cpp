@@ -1,9 +1,9 @@
 #include "workstation/recordings/linear_csv.h"
 
-#include "workstation/core/data_file.h"
-#include "workstation/rules/data_file_format.h"
-#include "workstation/platform/error_log.h"
 #include "common/runtime_error.h"
+#include "workstation/core/data_file.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QFile>
 

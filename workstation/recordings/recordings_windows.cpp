@@ -1,10 +1,10 @@
 #include "workstation/recordings/recordings_windows.h"
 
+#include "workstation/core/window_openers.h"
 #include "workstation/recordings/download_window.h"
 #include "workstation/recordings/graph_bp_window.h"
 #include "workstation/recordings/graph_window.h"
 #include "workstation/recordings/launch.h"
-#include "workstation/core/window_openers.h"
 
 #include <QtGlobal>
 

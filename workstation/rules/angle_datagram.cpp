@@ -1,7 +1,7 @@
 #include "workstation/rules/angle_datagram.h"
 
-#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
+#include "workstation/rules/number_text.h"
 
 namespace ws {
 

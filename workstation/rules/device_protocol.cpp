@@ -1,8 +1,8 @@
 #include "workstation/rules/device_protocol.h"
 
+#include "common/runtime_error.h"
 #include "workstation/rules/error_trap.h"
 #include "workstation/rules/number_text.h"
-#include "common/runtime_error.h"
 
 namespace ws {
 

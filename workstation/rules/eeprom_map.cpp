@@ -1,8 +1,8 @@
 #include "workstation/rules/eeprom_map.h"
 
+#include "common/runtime_error.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/number_text.h"
-#include "common/runtime_error.h"
 
 #include <array>
 #include <cmath>

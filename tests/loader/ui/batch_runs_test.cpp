@@ -3,8 +3,8 @@
 // can answer, and where the settings and the instance lock live.
 #include "pintra_process.h"
 
-#include "loader/rules/command_line.h"
 #include "loader/platform/single_instance.h"
+#include "loader/rules/command_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "shell_fixture.h"
 
 #include "bootloader_emulator.h"
-#include "loader/ui/device_ops.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/device_ops.h"
 #include "loader/ui/main_form.h"
 #include "wait.h"
 

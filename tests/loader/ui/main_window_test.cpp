@@ -2,11 +2,11 @@
 // and rate, the views, Stay On Top, Help and the About box.
 #include "shell_fixture.h"
 
+#include "loader/rules/images.h"
+#include "loader/rules/loader_state.h"
 #include "loader/ui/about_form.h"
 #include "loader/ui/code_form.h"
 #include "loader/ui/data_form.h"
-#include "loader/rules/images.h"
-#include "loader/rules/loader_state.h"
 #include "loader/ui/main_form.h"
 
 #include <QAction>

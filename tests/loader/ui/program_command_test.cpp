@@ -4,9 +4,9 @@
 #include "shell_fixture.h"
 
 #include "bootloader_emulator.h"
-#include "loader/ui/device_ops.h"
 #include "loader/rules/images.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/device_ops.h"
 #include "loader/ui/main_form.h"
 #include "wait.h"
 

@@ -2,9 +2,9 @@
 // first activation around it.
 #include "shell_fixture.h"
 
+#include "loader/rules/loader_state.h"
 #include "loader/ui/code_form.h"
 #include "loader/ui/data_form.h"
-#include "loader/rules/loader_state.h"
 #include "loader/ui/main_form.h"
 #include "wait.h"
 

@@ -4,8 +4,8 @@
 // disable.
 #pragma once
 
-#include "loader/ui/device_ops.h"
 #include "loader/rules/loader_state.h"
+#include "loader/ui/device_ops.h"
 #include "scripted_link.h"
 #include "wait.h"
 

@@ -5,8 +5,8 @@
 
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
-#include "workstation/core/mdi_form.h"
 #include "wait.h"
+#include "workstation/core/mdi_form.h"
 #include "workstation_test.h"
 
 #include <QFile>

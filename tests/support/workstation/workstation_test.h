@@ -3,8 +3,8 @@
 #pragma once
 
 #include "fake_ui.h"
-#include "workstation/core/mdi_form.h"
 #include "workstation/core/main_form.h"
+#include "workstation/core/mdi_form.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

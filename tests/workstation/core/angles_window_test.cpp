@@ -2,11 +2,11 @@
 
 #include "workstation/core/accelerometers_window.h"
 #include "workstation/core/angles_window.h"
-#include "workstation/platform/instruments.h"
 #include "workstation/core/main_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
 
 #include <QDir>
 #include <QLineEdit>

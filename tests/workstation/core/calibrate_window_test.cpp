@@ -2,10 +2,10 @@
 
 #include "workstation/core/calibrate_window.h"
 #include "workstation/core/main_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/param_sequence.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/mscomm.h"
 
 #include <QDir>
 #include <QGroupBox>

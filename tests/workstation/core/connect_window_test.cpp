@@ -1,11 +1,11 @@
-#include "workstation/platform/app_settings.h"
-#include "workstation/core/connect_form.h"
-#include "workstation/platform/instruments.h"
 #include "kestrava_fixture.h"
+#include "workstation/core/connect_form.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/app_settings.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation_test.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "workstation/core/data_file.h"
-#include "workstation/rules/data_file_format.h"
 #include "workstation/core/device_link.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/rules/number_text.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/rules/data_file_format.h"
+#include "workstation/rules/number_text.h"
 #include "workstation_test.h"
 
 #include <QDir>

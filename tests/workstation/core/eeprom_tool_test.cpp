@@ -1,11 +1,11 @@
+#include "kestrava_fixture.h"
+#include "wait.h"
 #include "workstation/core/configuration_window.h"
 #include "workstation/core/eeprom_tool.h"
-#include "workstation/platform/instruments.h"
-#include "kestrava_fixture.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/shared_state.h"
-#include "wait.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
 #include "workstation_test.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
+#include "common/runtime_error.h"
+#include "wait.h"
 #include "workstation/core/device_link.h"
 #include "workstation/core/live_sampler.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/mscomm.h"
 #include "workstation/rules/number_text.h"
-#include "common/runtime_error.h"
-#include "workstation/core/shared_state.h"
-#include "wait.h"
 #include "workstation_test.h"
 
 #include <QDir>

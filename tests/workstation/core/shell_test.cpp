@@ -1,13 +1,13 @@
-#include "workstation/core/about_form.h"
-#include "workstation/platform/app_settings.h"
 #include "workstation/app/builds.h"
+#include "workstation/core/about_form.h"
 #include "workstation/core/data_file.h"
-#include "workstation/platform/error_log.h"
-#include "workstation/platform/list_bar.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/app_settings.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/platform/list_bar.h"
 #include "workstation_test.h"
 
 #include <QApplication>

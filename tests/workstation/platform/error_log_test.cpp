@@ -1,6 +1,6 @@
-#include "workstation/rules/build_info.h"
-#include "workstation/platform/error_log.h"
 #include "workstation/app/builds.h"
+#include "workstation/platform/error_log.h"
+#include "workstation/rules/build_info.h"
 #include "workstation_test.h"
 
 #include <QDir>

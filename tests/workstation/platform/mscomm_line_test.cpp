@@ -1,8 +1,8 @@
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
-#include "workstation/platform/mscomm.h"
 #include "common/runtime_error.h"
 #include "wait.h"
+#include "workstation/platform/mscomm.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

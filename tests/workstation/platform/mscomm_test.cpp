@@ -1,8 +1,8 @@
+#include "common/runtime_error.h"
+#include "pty_pair.h"
+#include "wait.h"
 #include "workstation/core/device_link.h"
 #include "workstation/platform/mscomm.h"
-#include "pty_pair.h"
-#include "common/runtime_error.h"
-#include "wait.h"
 
 #include <gtest/gtest.h>
 

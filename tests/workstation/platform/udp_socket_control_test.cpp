@@ -1,7 +1,7 @@
 #include "common/runtime_error.h"
-#include "workstation/platform/udp_socket_control.h"
 #include "udp_test_ports.h"
 #include "wait.h"
+#include "workstation/platform/udp_socket_control.h"
 #include "workstation_test.h"
 
 #include <QNetworkDatagram>

@@ -1,7 +1,7 @@
-#include "workstation/rules/build_info.h"
-#include "workstation/app/builds.h"
 #include "scripted_sockets.h"
+#include "workstation/app/builds.h"
 #include "workstation/platform/winsock_layer.h"
+#include "workstation/rules/build_info.h"
 #include "workstation_test.h"
 
 #include <QHostInfo>

@@ -3,15 +3,15 @@
 // pages the emulator holds.
 #pragma once
 
-#include "workstation/rules/data_file_format.h"
-#include "workstation/recordings/download_window.h"
 #include "kestrava_fixture.h"
-#include "workstation/recordings/linear_csv.h"
-#include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
-#include "workstation/core/shared_state.h"
 #include "wait.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/recordings/download_window.h"
+#include "workstation/recordings/linear_csv.h"
+#include "workstation/rules/data_file_format.h"
 #include "workstation_test.h"
 
 #include <QDir>

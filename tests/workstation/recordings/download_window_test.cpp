@@ -1,8 +1,8 @@
 #include "download_fixture.h"
 
 #include "workstation/core/configuration_window.h"
-#include "workstation/recordings/linear_csv.h"
 #include "workstation/platform/list_bar.h"
+#include "workstation/recordings/linear_csv.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

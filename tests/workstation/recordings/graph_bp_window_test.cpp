@@ -1,8 +1,8 @@
-#include "workstation/recordings/graph_bp_window.h"
 #include "graph_test_files.h"
-#include "workstation/platform/instruments.h"
 #include "wait.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/recordings/graph_bp_window.h"
 #include "workstation_test.h"
 
 #include <QAction>

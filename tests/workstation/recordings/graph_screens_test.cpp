@@ -1,11 +1,11 @@
 // Both graph windows drawn with realistic recordings. Set KS_GRAPH_SHOTS to a
 // folder to keep the pictures (graph_bin.png, graph_linear.png,
 // graph_bp.png, and the earlier build's graph_bin_talvorn.png).
-#include "workstation/recordings/graph_bp_window.h"
 #include "graph_test_files.h"
-#include "workstation/recordings/graph_window.h"
-#include "workstation/platform/instruments.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/recordings/graph_bp_window.h"
+#include "workstation/recordings/graph_window.h"
 #include "workstation_test.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // writer: page bytes (download_text.h) in, the download's text lines out.
 #pragma once
 
-#include "workstation/core/data_file.h"
-#include "workstation/rules/data_file_format.h"
 #include "download_text.h"
 #include "fake_ui.h"
+#include "workstation/core/data_file.h"
 #include "workstation/core/shared_state.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QByteArray>
 #include <QDir>

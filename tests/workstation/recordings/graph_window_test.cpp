@@ -1,9 +1,9 @@
 #include "graph_test_files.h"
-#include "workstation/recordings/graph_window.h"
-#include "workstation/platform/instruments.h"
-#include "workstation/core/shared_state.h"
 #include "wait.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/recordings/graph_window.h"
 #include "workstation_test.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
+#include "kestrava_fixture.h"
+#include "wait.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/recordings/download_window.h"
 #include "workstation/recordings/header_reads.h"
-#include "kestrava_fixture.h"
-#include "workstation/core/shared_state.h"
-#include "wait.h"
 #include "workstation_test.h"
 
 #include <QGroupBox>

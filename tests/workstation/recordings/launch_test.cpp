@@ -1,11 +1,11 @@
 #include "kestrava_fixture.h"
-#include "workstation/recordings/launch.h"
-#include "workstation/rules/launch_rules.h"
+#include "wait.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
-#include "workstation/platform/mscomm.h"
 #include "workstation/core/shared_state.h"
-#include "wait.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/recordings/launch.h"
+#include "workstation/rules/launch_rules.h"
 #include "workstation_test.h"
 
 #include <QGroupBox>

@@ -5,11 +5,11 @@
 
 #include "workstation/core/accelerometers_window.h"
 #include "workstation/core/angles_window.h"
-#include "workstation/rules/data_file_format.h"
-#include "workstation/recordings/download_window.h"
 #include "workstation/core/live_window_support.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
+#include "workstation/recordings/download_window.h"
+#include "workstation/rules/data_file_format.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "workstation/rules/calibration_math.h"
 #include "common/runtime_error.h"
+#include "workstation/rules/calibration_math.h"
 
 #include <gtest/gtest.h>
 

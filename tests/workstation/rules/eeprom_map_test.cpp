@@ -1,7 +1,7 @@
+#include "common/runtime_error.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/eeprom_map.h"
 #include "workstation/rules/number_text.h"
-#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,6 +1,6 @@
+#include "common/runtime_error.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/error_trap.h"
-#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

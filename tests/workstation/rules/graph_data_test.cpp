@@ -1,6 +1,6 @@
+#include "common/runtime_error.h"
 #include "download_text.h"
 #include "workstation/rules/graph_data.h"
-#include "common/runtime_error.h"
 
 #include <gtest/gtest.h>
 #include <set>

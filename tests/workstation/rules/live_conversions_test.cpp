@@ -1,5 +1,5 @@
-#include "workstation/rules/live_conversions.h"
 #include "common/runtime_error.h"
+#include "workstation/rules/live_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "workstation/rules/number_text.h"
 #include "common/runtime_error.h"
+#include "workstation/rules/number_text.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
