@@ -4,6 +4,7 @@
 // open.
 #include "download_fixture.h"
 
+#include "file_size_limit.h"
 #include "workstation/core/device_link.h"
 
 #include <QElapsedTimer>
@@ -26,29 +27,6 @@ double processCpuSeconds()
     auto sec = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
     return sec(ru.ru_utime) + sec(ru.ru_stime);
 }
-
-// Limits the size of every file this process writes, as a full disk would;
-// writing past it fails with EFBIG instead of a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -141,7 +119,7 @@ TEST_F(FailedWrite, DiskFullCutsThePartRecordAndStops)
 {
     startLong();
     const qint64 size = QFileInfo(dataPath(QStringLiteral("long.qdf"))).size();
-    FileSizeLimit limit(rlim_t(size + 900)); // room for one page line and part of the next
+    testsupport::FileSizeLimit limit(rlim_t(size + 900)); // room for one page line and part of the next
     expectStoppedOnce(61);
 }
 
