@@ -18,8 +18,16 @@
 namespace ws::rec {
 
 namespace {
+
 const int EraseSettleMs = 1000;
-}
+
+const QString FailedToLaunch = QStringLiteral("Kestrava failed to launch!");
+const QString EraseNotConfirmed =
+    QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed! Connect and launch again.");
+const QString LostDuringErase = QStringLiteral("The connection to the Kestrava was lost during the erase, so the "
+                                               "erase was not confirmed! Connect and launch again.");
+
+} // namespace
 
 Launch::Launch(Main *main) : QObject(main), m_main(main)
 {
@@ -78,14 +86,15 @@ void Launch::mnuLaunch_Click()
             return;
         }
         m_main->fraErase->setVisible(true);
-        EraseByteCount = 0;
+        m_erase = EraseWatch{};
         OpenCommPort(*m_main->MSComm1, m_main);
         SendCommand(*m_main->MSComm1, {double(Cmd::EraseMemory)});
+        m_sinceErase.start();
         Delay(EraseSettleMs);
         SendCommand(*m_main->MSComm1, {double(Cmd::StartLogging)});
         m_main->Timer1->start();
     } catch (const std::exception &) {
-        afterLaunchError();
+        afterLaunchError(FailedToLaunch);
     }
 }
 
@@ -121,14 +130,16 @@ void Launch::afterWriteFailure()
     setNavItems(true, std::nullopt);
 }
 
-void Launch::afterLaunchError()
+void Launch::afterLaunchError(const QString &message)
 {
     m_main->Timer1->stop();
     try {
         m_main->MSComm1->setPortOpen(false);
     } catch (const std::exception &) {
     }
-    MsgBox(QStringLiteral("Kestrava failed to launch!"));
+    m_main->fraErase->setTitle(QStringLiteral("Erase"));
+    m_main->fraErase->setVisible(false);
+    MsgBox(message);
     if (IsTalvorn())
         return;
     Main::setMenuEnabled(m_main->mnuFile, true);
@@ -162,15 +173,36 @@ void Launch::Timer1_Timer()
         return;
     m_inTick = true;
     Trap(QStringLiteral("Timer1_Timer"), [this] {
-        CommBuffer = m_main->MSComm1->Input();
-        const std::optional<int> page = EraseTick(EraseByteCount, int(CommBuffer.size()));
-        if (!page) {
-            afterErase();
-            return;
+        std::optional<RuntimeError> lost;
+        try {
+            CommBuffer = m_main->MSComm1->Input();
+        } catch (const RuntimeError &e) {
+            if (!m_main->MSComm1->LineLost())
+                throw;
+            lost = e;
+            CommBuffer.clear();
         }
-        ErasePage = *page;
-        m_main->PBar->setValue(*page);
-        m_main->fraErase->setTitle(QStringLiteral("Erasing page %1").arg(*page));
+        using Step = EraseTickOutcome::Step;
+        const EraseTickOutcome tick =
+            EraseTick(m_erase, int(CommBuffer.size()), m_sinceErase.elapsed(), lost.has_value());
+        switch (tick.step) {
+        case Step::Progress:
+            ErasePage = tick.page;
+            m_main->PBar->setValue(tick.page);
+            m_main->fraErase->setTitle(QStringLiteral("Erasing page %1").arg(tick.page));
+            break;
+        case Step::Waiting:
+            break;
+        case Step::Over:
+            afterErase();
+            break;
+        case Step::NotConfirmed:
+            afterLaunchError(EraseNotConfirmed);
+            break;
+        case Step::LineLost:
+            afterLaunchError(LostDuringErase + QStringLiteral("\r\n") + lost->description());
+            break;
+        }
     });
     m_inTick = false;
 }

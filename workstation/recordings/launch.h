@@ -1,9 +1,13 @@
 // The launch of a logging session. It has no window of its own: it works on
 // the main window's erase frame, progress bar, timer and serial control,
 // stamps the launch time into the device, has it erase its memory and start
-// logging, follows the erase and tells the user to unplug the cable.
+// logging, follows the erase and tells the user to unplug the cable once the
+// erase has been seen to its end (launch_rules.h).
 #pragma once
 
+#include "workstation/rules/launch_rules.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <optional>
 
@@ -22,7 +26,7 @@ public:
     // The one launch of the main window (made on first use).
     static Launch *of(Main *main);
 
-    double eraseByteCount() const { return EraseByteCount; }
+    double eraseByteCount() const { return m_erase.byteCount; }
     double erasePage() const { return ErasePage; }
 
 public slots:
@@ -33,12 +37,13 @@ private:
     void WriteLaunchTime(bool &ok);
     void lockMain();
     void afterWriteFailure();
-    void afterLaunchError();
+    void afterLaunchError(const QString &message);
     void afterErase();
     void setNavItems(bool connect, std::optional<bool> others);
 
     Main *m_main;
-    double EraseByteCount = 0;
+    EraseWatch m_erase; // its byteCount is EraseByteCount
+    QElapsedTimer m_sinceErase; // from the erase command on
     double ErasePage = 0;
     bool m_inTick = false;
 };

@@ -20,12 +20,19 @@ std::array<CellWrite, 7> LaunchTimeCells(const QDateTime &now)
              {109, d.month()}}};
 }
 
-std::optional<int> EraseTick(double &byteCount, int n)
+EraseTickOutcome EraseTick(EraseWatch &watch, int n, int64_t msSinceErase, bool lineLost)
 {
-    if (n < 4)
-        return std::nullopt;
-    byteCount += n - 2;
-    return int(std::min(RoundHalfEven(byteCount / 3), double(LastPage)));
+    using Step = EraseTickOutcome::Step;
+    if (lineLost)
+        return {Step::LineLost};
+    if (n >= 4) {
+        watch.begun = true;
+        watch.byteCount += n - 2;
+        return {Step::Progress, int(std::min(RoundHalfEven(watch.byteCount / 3), double(LastPage)))};
+    }
+    if (watch.begun)
+        return {Step::Over};
+    return {msSinceErase < FirstEraseProgressLimitMs ? Step::Waiting : Step::NotConfirmed};
 }
 
 } // namespace ws::rec

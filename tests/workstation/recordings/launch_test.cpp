@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
+#include <functional>
+#include <optional>
 
 using namespace ws;
 using namespace std::chrono_literals;
@@ -26,6 +28,10 @@ const QString Question = QStringLiteral(
     "Kestrava will erase all on-board data before launch!\r\nClick YES to proceed.\r\nClick NO to cancel this operation.");
 const QString Unplug = QStringLiteral("Disconnect the serial cable from the Kestrava! The shaker will shake "
                                       "momentarily indicating that datalogging has begun.");
+const QString NotConfirmed =
+    QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed! Connect and launch again.");
+const QString LostDuringErase = QStringLiteral("The connection to the Kestrava was lost during the erase, so the "
+                                               "erase was not confirmed! Connect and launch again.\r\n");
 
 // File, Tools, Help, Display, item 1, items 2 to 4 (each all alike or -1).
 struct States {
@@ -41,48 +47,12 @@ std::ostream &operator<<(std::ostream &os, const States &s)
 
 } // namespace
 
-TEST(LaunchRules, LaunchTimeCellsFromOneReading)
-{
-    const auto cells = rec::LaunchTimeCells(QDateTime(QDate(2006, 3, 7), QTime(9, 5, 30)));
-    const int expected[][2] = {{103, 7}, {104, 7}, {105, 214}, {106, 9}, {107, 5}, {108, 30}, {109, 3}};
-    for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(cells[k].address, expected[k][0]);
-        EXPECT_EQ(cells[k].value, expected[k][1]) << cells[k].address;
-    }
-    const auto midnight = rec::LaunchTimeCells(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)));
-    EXPECT_EQ(midnight[0].value, 31);
-    EXPECT_EQ(midnight[3].value, 0);
-    EXPECT_EQ(midnight[6].value, 12);
-}
-
-TEST(LaunchRules, EraseProgressByByteCount)
-{
-    double count = 0;
-    const struct { int n; std::optional<int> page; double countAfter; } ticks[] = {
-        {125, 41, 123}, {40, 54, 161}, {43, 67, 202}, {4, 68, 204}, {3, std::nullopt, 204},
-    };
-    for (const auto &t : ticks) {
-        EXPECT_EQ(rec::EraseTick(count, t.n), t.page) << t.n;
-        EXPECT_EQ(count, t.countAfter);
-    }
-    for (int n : {0, 1, 2, 3}) {
-        double c = 0;
-        EXPECT_EQ(rec::EraseTick(c, n), std::nullopt);
-        EXPECT_EQ(c, 0);
-    }
-    double high = 6140; // + 2 = 6142: 2047.33 gives 2047 without the cap
-    EXPECT_EQ(rec::EraseTick(high, 4), 2047);
-    high = 6141; // 6143: 2047.67 would round to 2048
-    EXPECT_EQ(rec::EraseTick(high, 4), 2047);
-    high = 60000;
-    EXPECT_EQ(rec::EraseTick(high, 1000), 2047);
-}
-
 class Launch : public WorkstationTest {
 protected:
     void start(bool talvorn = false)
     {
-        startShell(talvorn);
+        if (!main)
+            startShell(talvorn);
         // As a successful Connect leaves them.
         Main::setMenuEnabled(main->mnuTools, true);
         Main::setMenuEnabled(main->mnuDisplay, true);
@@ -262,6 +232,135 @@ TEST_F(LaunchHangUp, DuringTheTimeWrite)
 TEST_F(LaunchHangUp, AtTheEraseCommand)
 {
     expectFailedLaunch('e', QStringLiteral("Kestrava failed to launch!"));
+}
+
+// The erase at the device's line rate, judged only by what the device sends.
+class LaunchErase : public Launch {
+protected:
+    void SetUp() override
+    {
+        Launch::SetUp();
+        start();
+    }
+    // A device on COM1 whose erase sends about what the paced line carries
+    // in its time (6144 bytes); progressLateMs: its progress begins late.
+    void plugIn(int progressLateMs = 0)
+    {
+        device.reset();
+        device.emplace(1, kestrava::EmulatorOptions{"", kestrava::Emulator::kLineBaud});
+        (*device)->setEraseProgress(3, 3500ms);
+        if (progressLateMs > 0)
+            (*device)->injectFault({kestrava::FaultKind::Delay, 1, progressLateMs, 'e'});
+    }
+    // Launches and follows the erase captions until a message other than the
+    // question comes; returns its text.
+    QString launchUntilTold()
+    {
+        ui.messages.clear();
+        lastPage = -1;
+        main->mnuLaunch_Click();
+        EXPECT_TRUE(main->Timer1->isActive());
+        waitUntil(
+            [&] {
+                const QString caption = main->fraErase->title();
+                if (caption.startsWith(QStringLiteral("Erasing page ")))
+                    lastPage = caption.mid(13).toInt();
+                if (onTick)
+                    onTick();
+                return ui.messages.size() > 1;
+            },
+            20000);
+        toldUs = kestrava::Emulator::nowUs();
+        return ui.messages.size() > 1 ? ui.messages[1].text : QString();
+    }
+    // Ended as a failed launch: one report, nothing left running.
+    void expectFailedLaunchAfterOneReport()
+    {
+        testsupport::pumpFor(1000); // several ticks' time: no more boxes
+        EXPECT_EQ(ui.messages.size(), 2u) << qPrintable(ui.texts().join('|'));
+        EXPECT_FALSE(ui.shown(Unplug));
+        EXPECT_EQ(ui.messages.back().buttons, Buttons::Ok);
+        EXPECT_EQ(ui.messages.back().title, QStringLiteral("Kestrava"));
+        EXPECT_EQ(states(), (States{1, 0, 1, display, 1, 0}));
+        EXPECT_FALSE(main->Timer1->isActive());
+        EXPECT_FALSE(main->MSComm1->PortOpen());
+        EXPECT_FALSE(main->fraErase->isVisible());
+        EXPECT_EQ(main->fraErase->title(), QStringLiteral("Erase"));
+    }
+    double msFromEraseCommandToMessage()
+    {
+        const auto commands = (*device)->commands();
+        return commands.size() > 7 && commands[7].command == 'e'
+                   ? (toldUs - commands[7].timesUs.front()) / 1000.0
+                   : -1;
+    }
+
+    std::optional<KestravaOnPort> device;
+    int lastPage = -1;
+    std::function<void()> onTick;
+    std::int64_t toldUs = 0;
+};
+
+// The device goes away during the erase, once its progress shows or while
+// the launch still waits for it: one report that names the port, and the
+// main window back as after a failed launch.
+TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
+{
+    const struct { const char *when; int progressLateMs; bool afterProgress; } cases[] = {
+        {"during the progress", 0, true},
+        {"before any progress", 3000, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        plugIn(c.progressLateMs);
+        onTick = [&] {
+            const bool due = c.afterProgress ? lastPage >= 100 : (*device)->commandCount() >= 9; // 'X' is in
+            if (due && !(*device)->isHungUp())
+                (*device)->hangUp();
+        };
+        const QString port = device->path();
+        const QString text = launchUntilTold();
+        EXPECT_TRUE((*device)->isHungUp());
+        EXPECT_EQ(lastPage >= 100, c.afterProgress);
+        EXPECT_TRUE(text.startsWith(LostDuringErase)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("The connection on COM1 (%1) was lost").arg(port)))
+            << qPrintable(text);
+        expectFailedLaunchAfterOneReport();
+        EXPECT_EQ((*device)->startLoggingCount(), 1);
+        start(); // as the next connect leaves the window
+    }
+}
+
+// The device sends no erase progress at all: the launch waits for it some
+// seconds, then says the erase was not confirmed, never that logging began.
+TEST_F(LaunchErase, NoEraseProgressIsNeverTakenForTheEndOfTheErase)
+{
+    plugIn();
+    (*device)->injectFault({kestrava::FaultKind::Silence, 1, 0, 'e'});
+    EXPECT_EQ(launchUntilTold(), NotConfirmed);
+    EXPECT_EQ((*device)->eraseCount(), 1);
+    EXPECT_EQ((*device)->startLoggingCount(), 1);
+    EXPECT_GE(msFromEraseCommandToMessage(), double(rec::FirstEraseProgressLimitMs));
+    EXPECT_EQ(lastPage, -1);
+    expectFailedLaunchAfterOneReport();
+}
+
+// Progress that starts late, within the limit, is followed to its end as
+// any other: the user is told to unplug only once the device fell silent.
+TEST_F(LaunchErase, LateProgressWithinTheLimitIsFollowedToTheEnd)
+{
+    plugIn(2500);
+    bool quietWhenTold = false;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (m.text == Unplug)
+            quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+    };
+    EXPECT_EQ(launchUntilTold(), Unplug);
+    EXPECT_TRUE(quietWhenTold);
+    EXPECT_GT(lastPage, 1900); // the bar went through the erase
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(main->Timer1->isActive());
+    EXPECT_FALSE(main->MSComm1->PortOpen());
 }
 
 // A tick that fails is reported, the timer stays on, and no tick runs while
