@@ -16,9 +16,16 @@ namespace ws {
 
 namespace {
 
+enum class FailedWrite {
+    CutBack, // the file keeps what it held before
+    Remove,  // the file goes
+};
+
 // Writes the lines whole or not at all: a write that fails part way (a full
-// disk, a file size limit) is cut back to the size the file had before.
-void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode)
+// disk, a file size limit) is cut back to the size the file had before, or
+// the file is removed.
+void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMode mode,
+                FailedWrite failed = FailedWrite::CutBack)
 {
     if (path.isEmpty())
         RaiseError(err::PathFileAccess);
@@ -37,12 +44,15 @@ void writeLines(const QString &path, const QStringList &lines, QIODevice::OpenMo
         bytes += DataFileLineEnd;
     }
     bool written = file.write(bytes) == bytes.size() && file.flush();
-    if (!written)
+    if (!written && failed == FailedWrite::CutBack)
         file.resize(before);
     file.close();
     written = written && file.error() == QFileDevice::NoError;
-    if (!written)
+    if (!written) {
+        if (failed == FailedWrite::Remove)
+            RemoveUnfinishedFile(path);
         RaiseError(err::DiskFull);
+    }
 }
 
 DataFileHeader currentHeader()
@@ -65,9 +75,16 @@ void RaiseFileOpenFailure(const QString &path)
     RaiseError(err::PathFileAccess);
 }
 
+void RemoveUnfinishedFile(const QString &path)
+{
+    // Only a file of its own: a path such as /dev/full is no file to remove.
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+}
+
 void WriteTextLines(const QString &path, const QStringList &lines)
 {
-    writeLines(path, lines, QIODevice::WriteOnly | QIODevice::Truncate);
+    writeLines(path, lines, QIODevice::WriteOnly | QIODevice::Truncate, FailedWrite::Remove);
 }
 
 void AppendTextLine(const QString &path, const QString &line)
@@ -94,8 +111,8 @@ void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind)
     try {
         WriteTextLines(DataFileName, lines);
     } catch (const RuntimeError &e) {
-        // A file that holds no header is no data file: nothing may be
-        // appended to it, so the path is dropped and the user told why.
+        // A file that holds no header is no data file: none is left behind,
+        // nothing may be appended to its path, and the user is told why.
         const QString path = DataFileName;
         DataFileName.clear();
         MsgBox(QStringLiteral("The data file could not be written (%1):\n%2")

@@ -18,8 +18,9 @@ struct CommonDialog {
 // preselected, overwrite prompt) and writes the header block and the column
 // lines of the kind ("Download Pages", "Angles", "Accelerometers") from the
 // shared header values. Cancel changes nothing and says nothing. When the file
-// cannot be written after a name was chosen, a message says so and
-// DataFileName is left empty; the dialog keeps the chosen name.
+// cannot be written after a name was chosen, one message says so, no file is
+// left under that name and DataFileName is left empty; the dialog keeps the
+// chosen name.
 void CreateDataFile(CommonDialog &CommonDialog1, const QString &kind);
 
 // Each appends one line to DataFileName; a failure goes to the error log
@@ -36,10 +37,14 @@ void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
 
 // File helpers shared with the other writers of text files. Lines are
 // written as Latin-1, each followed by CR LF, whole or not at all (a failed
-// write is cut back). Failures raise a RuntimeError: 76 "Path not found",
-// 75 "Path/File access error", 61 "Disk full".
+// append is cut back; a file that cannot be made whole is removed). Failures
+// raise a RuntimeError: 76 "Path not found", 75 "Path/File access error",
+// 61 "Disk full".
 void WriteTextLines(const QString &path, const QStringList &lines); // creates or empties the file
 void AppendTextLine(const QString &path, const QString &line);     // creates the file when missing
+// Removes a file that a failed write left unfinished; a path that names no
+// plain file (a device) is left alone.
+void RemoveUnfinishedFile(const QString &path);
 // The error for a file that would not open: 76 when its folder is missing, else 75.
 [[noreturn]] void RaiseFileOpenFailure(const QString &path);
 

@@ -142,7 +142,8 @@ void DownloadErase::mnuDownload_Click()
 
 void DownloadErase::endStart(const QString &message)
 {
-    MsgBox(message);
+    if (!message.isEmpty())
+        MsgBox(message);
     fraPBar->setTitle(IdleCaption);
     PBar->setValue(0);
 }
@@ -185,7 +186,7 @@ void DownloadErase::startDownload()
     m_recording = SwitchRecordingOn();
     mnuDownload->setEnabled(true);
     if (DataFileName.isEmpty()) {
-        endStart(QStringLiteral("No data file has been selected!"));
+        endStart(QString()); // CreateDataFile has told why the file could not be written
         return;
     }
     m_dataFile = DataFileName;

@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "workstation/core/data_file.h"
 #include "workstation/core/device_link.h"
 #include "workstation/core/shared_state.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <optional>
 
 using namespace ws;
 using testsupport::WorkstationTest;
@@ -287,22 +289,35 @@ TEST_F(DataFile, AppenderFailureGoesToTheErrorLogAndTheRecordIsLost)
     EXPECT_FALSE(QDir(programDir() + QStringLiteral("/no such folder")).exists());
 }
 
-// A name was chosen but the file cannot be written: the user hears of it and
-// no path is left behind for the records to be appended to.
-TEST_F(DataFile, FailureAfterOkIsToldAndLeavesNoDataFileName)
+// A name was chosen but the file cannot be written: the user hears of it
+// once, and neither a file nor a path is left behind for the records to be
+// appended to.
+TEST_F(DataFile, FailureAfterOkIsToldOnceAndLeavesNothingBehind)
 {
-    const QString cases[] = {programDir() + QStringLiteral("/no such folder/run.qdf"), QStringLiteral("/dev/full")};
-    for (const QString &path : cases) {
+    const struct { QString path; rlim_t fileSizeLimit; } cases[] = {
+        {programDir() + QStringLiteral("/no such folder/run.qdf"), 0},
+        {QStringLiteral("/dev/full"), 0},
+        {dataPath(QStringLiteral("full.qdf")), 200}, // a disk that fills within the header
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
         ui.messages.clear();
         DataFileName = QStringLiteral("earlier.qdf");
-        ui.queueFile(path);
-        CreateDataFile(CommonDialog1, KindDownloadPages());
-        EXPECT_TRUE(DataFileName.isEmpty()) << qPrintable(path);
-        EXPECT_EQ(CommonDialog1.FileName, path);
-        ASSERT_EQ(ui.messages.size(), 1u) << qPrintable(path);
+        ui.queueFile(c.path);
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.fileSizeLimit > 0)
+                limit.emplace(c.fileSizeLimit);
+            CreateDataFile(CommonDialog1, KindDownloadPages());
+        }
+        EXPECT_TRUE(DataFileName.isEmpty());
+        EXPECT_EQ(CommonDialog1.FileName, c.path);
+        ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_TRUE(ui.last().text.startsWith(QStringLiteral("The data file could not be written")));
-        EXPECT_TRUE(ui.last().text.contains(path));
+        EXPECT_TRUE(ui.last().text.contains(c.path));
         EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
     }
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("full.qdf"))));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/full"))); // no file of ours to remove
     EXPECT_FALSE(QFile::exists(programDir() + QStringLiteral("/Logs/error.log")));
 }

@@ -1,5 +1,6 @@
 #include "download_fixture.h"
 
+#include "file_size_limit.h"
 #include "workstation/core/configuration_window.h"
 #include "workstation/platform/list_bar.h"
 #include "workstation/recordings/linear_csv.h"
@@ -7,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
+#include <optional>
 
 TEST_F(Download, BinRecordingUpToTheMarker)
 {
@@ -183,19 +185,34 @@ TEST_F(RunningDownload, BabblingDeviceNeverBreaksTheFile)
         EXPECT_EQ(lines[k].split(',').size(), 133) << k;
 }
 
-TEST_F(Download, UnwritableFileEndsWithNoDataFileSelected)
+// A data file whose header cannot be written: one message, no file, and no
+// page asked for.
+TEST_F(Download, UnwritableFileEndsWithOneMessageAndNoFile)
 {
     KestravaOnPort emu(1);
     emu->loadRecording(kestrava::makeBinRecording(2));
     open();
-    ui.queueFile(programDir() + QStringLiteral("/missing/run.qdf"));
-    window->mnuDownload_Click();
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The data file could not be written")));
-    EXPECT_EQ(ui.messages[1].text, QStringLiteral("No data file has been selected!"));
-    EXPECT_TRUE(requestedPages(emu.emu()).empty());
-    EXPECT_TRUE(SaveToFile);
-    expectIdle();
+    const struct { QString path; rlim_t fileSizeLimit; } cases[] = {
+        {programDir() + QStringLiteral("/missing/run.qdf"), 0},
+        {dataPath(QStringLiteral("full.qdf")), 200}, // a disk that fills within the header
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        ui.messages.clear();
+        ui.queueFile(c.path);
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.fileSizeLimit > 0)
+                limit.emplace(c.fileSizeLimit);
+            window->mnuDownload_Click();
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << qPrintable(ui.texts().join('|'));
+        EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The data file could not be written")));
+        EXPECT_FALSE(QFile::exists(c.path));
+        EXPECT_TRUE(requestedPages(emu.emu()).empty());
+        EXPECT_TRUE(SaveToFile);
+        expectIdle();
+    }
 }
 
 TEST_F(Download, NavigationItemsStayOffWhileTheWindowIsOpen)
