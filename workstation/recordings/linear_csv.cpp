@@ -5,6 +5,7 @@
 #include "workstation/platform/error_log.h"
 #include "workstation/rules/data_file_format.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace ws::rec {
@@ -23,6 +24,8 @@ QString readLine(QFile &file)
     return QString::fromLatin1(line);
 }
 
+// The CSV file, whole or absent: unless finish() has seen every line to the
+// disk, the file goes when this ends.
 class CsvOut {
 public:
     explicit CsvOut(const QString &path) : m_file(path)
@@ -37,22 +40,54 @@ public:
         if (m_buffer.size() >= 1 << 16)
             flush();
     }
+    void finish()
+    {
+        flush();
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            RaiseError(err::DiskFull);
+        m_finished = true;
+    }
+    ~CsvOut()
+    {
+        if (m_finished)
+            return;
+        m_file.close();
+        RemoveUnfinishedFile(m_file.fileName());
+    }
+
+private:
     void flush()
     {
         if (m_file.write(m_buffer) != m_buffer.size() || !m_file.flush())
             RaiseError(err::DiskFull);
         m_buffer.clear();
     }
-    ~CsvOut()
-    {
-        // Lines converted before a failure are kept.
-        m_file.write(m_buffer);
-    }
 
-private:
     QFile m_file;
     QByteArray m_buffer;
+    bool m_finished = false;
 };
+
+void writeCsv(QFile &data, CsvOut &csv)
+{
+    QString channel;
+    for (int line = 1; line <= HeaderAndModeLines; ++line) {
+        const QString text = readLine(data);
+        csv.write(text);
+        if (line == HeaderAndModeLines)
+            channel = text.right(1);
+    }
+    readLine(data); // the data file's own column line
+    const QString column = CsvColumnLine(channel);
+    if (!column.isEmpty()) {
+        csv.write(column);
+        while (!data.atEnd())
+            for (const QString &sample : CsvSampleLines(readLine(data), channel))
+                csv.write(sample);
+    }
+    csv.finish();
+}
 
 } // namespace
 
@@ -62,23 +97,14 @@ void MakeLinearCSV(QString &FileName)
         QFile data(FileName);
         if (!data.open(QIODevice::ReadOnly))
             RaiseError(err::FileNotFound);
-        CsvOut csv(CsvFileName(FileName));
-        QString channel;
-        for (int line = 1; line <= HeaderAndModeLines; ++line) {
-            const QString text = readLine(data);
-            csv.write(text);
-            if (line == HeaderAndModeLines)
-                channel = text.right(1);
+        const QString csvName = CsvFileName(FileName);
+        CsvOut csv(csvName);
+        try {
+            writeCsv(data, csv);
+        } catch (const RuntimeError &e) {
+            RaiseError(e.number(), {QStringLiteral("the CSV file %1 was not finished and has been removed")
+                                        .arg(QDir::toNativeSeparators(csvName))});
         }
-        readLine(data); // the data file's own column line
-        const QString column = CsvColumnLine(channel);
-        if (!column.isEmpty()) {
-            csv.write(column);
-            while (!data.atEnd())
-                for (const QString &sample : CsvSampleLines(readLine(data), channel))
-                    csv.write(sample);
-        }
-        csv.flush();
     });
 }
 

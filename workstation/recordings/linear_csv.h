@@ -10,8 +10,9 @@
 
 namespace ws::rec {
 
-// Writes the CSV file of a linear data file; a failure goes to the error log
-// with Source "MakeLinearCSV", and the lines written before it stay.
+// Writes the CSV file of a linear data file, whole or not at all: a failure
+// goes to the error log with Source "MakeLinearCSV", and a CSV file that was
+// begun is removed and named in the report.
 void MakeLinearCSV(QString &FileName);
 
 } // namespace ws::rec

@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "workstation/recordings/linear_csv.h"
 #include "workstation_test.h"
 
@@ -96,6 +97,40 @@ TEST_F(LinearCsvFile, FailuresGoToTheErrorLog)
         EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: %1\r\nSource: MakeLinearCSV\r\n").arg(c.number)))
             << qPrintable(ui.last().text);
     }
-    // What was converted before the failure stays.
-    EXPECT_EQ(readFile(path(QStringLiteral("short.csv"))), QByteArray(Header));
+    // A CSV that was begun is not left half made.
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Input past end of file: the CSV file %1 was not finished "
+                                                       "and has been removed")
+                                            .arg(QDir::toNativeSeparators(path(QStringLiteral("short.csv"))))))
+        << qPrintable(ui.last().text);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("short.csv"))));
+}
+
+// The disk fills while the CSV is written: no CSV ending mid-line is left,
+// not even the older one it replaced, and the one report names it.
+TEST_F(LinearCsvFile, DiskThatFillsLeavesNoCsvAndSaysWhich)
+{
+    QString data = path(QStringLiteral("full.qdf"));
+    QByteArray content = QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n";
+    for (int page = 1; page <= 5; ++page) {
+        content += QByteArray::number(page);
+        for (int k = 0; k < 264; ++k)
+            content += ",36.6";
+        content += "\r\n";
+    }
+    writeFile(data, content);
+    const QString csv = path(QStringLiteral("full.csv"));
+    writeFile(csv, "an older export");
+    {
+        testsupport::FileSizeLimit limit(3000); // the CSV would be some 8 KB
+        MakeLinearCSV(data);
+    }
+    EXPECT_FALSE(QFile::exists(csv));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const QString text = ui.last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("Number: 61\r\nSource: MakeLinearCSV\r\n"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Description: Disk full: the CSV file %1 was not finished and has been "
+                                             "removed\r\n")
+                                  .arg(QDir::toNativeSeparators(csv))))
+        << qPrintable(text);
+    EXPECT_EQ(readFile(data), content);
 }
