@@ -1,6 +1,9 @@
 #include "loader/platform/loader_application.h"
 
+#include "loader/platform/loader_report.h"
 #include "loader/rules/command_line.h"
+#include "loader/rules/command_line_plan.h"
+#include "loader/rules/loader_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,23 +11,33 @@
 
 namespace pintra {
 
-bool LoaderApplication::notify(QObject *receiver, QEvent *event)
+LoaderApplication::LoaderApplication(int &argc, char **argv)
+    : QApplication(argc, argv), m_endsByItself(SummariseArguments(arguments().mid(1)).endsByItself())
 {
-    return DeliverOrEnd([&] { return QApplication::notify(receiver, event); });
 }
 
-void PrintUncaughtException(std::exception_ptr error)
+bool LoaderApplication::notify(QObject *receiver, QEvent *event)
+{
+    return DeliverOrHandle(m_endsByItself, [&] { return QApplication::notify(receiver, event); });
+}
+
+const char *ExceptionText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc &) {
-        std::fputs("Out of memory.\n", stdout);
+        return "Out of memory.";
     } catch (const std::exception &e) {
-        std::fputs(e.what(), stdout);
-        std::fputc('\n', stdout);
+        return e.what();
     } catch (...) {
-        std::fputs("Unexpected error.\n", stdout);
+        return "Unexpected error.";
     }
+}
+
+void PrintUncaughtException(std::exception_ptr error)
+{
+    std::fputs(ExceptionText(error), stdout);
+    std::fputc('\n', stdout);
     std::fputs(ExitingText, stdout);
     std::fflush(stdout);
 }
@@ -35,6 +48,20 @@ void EndAfterException(std::exception_ptr error)
     // Unwinding further would pass through the event loop; the serial port
     // and the instance lock are given back by the system.
     std::_Exit(0);
+}
+
+void HandleUncaughtException(std::exception_ptr error, bool endsByItself)
+{
+    if (!endsByItself && !state().SilentMode && loaderUi().canAsk()) {
+        try {
+            loaderUi().messageBox(LoaderTitle, QString::fromLocal8Bit(ExceptionText(error)), ReportButtons::Ok,
+                                  ReportIcon::Error);
+            return;
+        } catch (...) {
+            // Not even the box could be shown (no memory left for it).
+        }
+    }
+    EndAfterException(error);
 }
 
 } // namespace pintra

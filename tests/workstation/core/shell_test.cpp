@@ -161,10 +161,11 @@ TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')));
 
     const QString path = programDir() + QStringLiteral("/instance.lock");
-    const QString ownBeside = programDir() + QStringLiteral("/instance-%1.lock").arg(::getuid());
+    const QString ownFolder = programDir() + QStringLiteral("/instance-%1").arg(::getuid());
+    const QString ownBeside = ownFolder + QStringLiteral("/instance.lock");
     const QString anotherUsers = QStringLiteral("another user's live lock");
     const QString stale = QStringLiteral("our lock, its process gone");
-    const QString beside = QStringLiteral("our live lock beside another user's");
+    const QString beside = QStringLiteral("our live lock in our folder beside another user's");
     for (const QString &c : {anotherUsers, stale, beside}) {
         SCOPED_TRACE(c.toStdString());
         ws::ReleaseInstanceLock();
@@ -184,6 +185,7 @@ TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
                 GTEST_SKIP() << "files of another user cannot be made here (not root)";
             }
             if (c == beside) {
+                ASSERT_TRUE(QDir().mkpath(ownFolder));
                 ASSERT_TRUE(heldBeside.tryLock(0));
             }
         }
