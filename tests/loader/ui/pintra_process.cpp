@@ -1,6 +1,6 @@
 #include "pintra_process.h"
 
-#include "file_size_limit.h"
+#include "child_file_size_limit.h"
 
 #include <QCoreApplication>
 #include <QDir>

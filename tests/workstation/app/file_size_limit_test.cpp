@@ -4,7 +4,7 @@
 // on, where SIGXFSZ would have ended it in the middle of a line. The program
 // runs as a child process in a folder of its own, against the emulator,
 // driven through its windows by the download driver (download_driver.cpp).
-#include "file_size_limit.h"
+#include "child_file_size_limit.h"
 #include "kestrava_fixture.h"
 
 #include <QCoreApplication>

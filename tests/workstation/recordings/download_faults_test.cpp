@@ -28,9 +28,7 @@ double processCpuSeconds()
 }
 
 // Limits the size of every file this process writes, as a full disk would;
-// writing past it fails with EFBIG instead of a signal. The signal is ignored
-// here as the programs ignore it from their start; that they do is proved on
-// the programs themselves (tests/workstation/app/file_size_limit_test.cpp).
+// writing past it fails with EFBIG instead of a signal.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)

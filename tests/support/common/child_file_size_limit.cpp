@@ -1,4 +1,4 @@
-#include "file_size_limit.h"
+#include "child_file_size_limit.h"
 
 #include <csignal>
 #include <sys/resource.h>
