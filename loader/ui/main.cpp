@@ -1,6 +1,7 @@
 // Pintra, the firmware loader: one instance at a time, six forms created at
 // start-up, the main window's first activation does the rest (settings file,
 // command line). The exit status is 0 in every case.
+#include "common/file_size_signal.h"
 #include "loader/platform/loader_application.h"
 #include "loader/platform/loader_report.h"
 #include "loader/platform/single_instance.h"
@@ -66,6 +67,7 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    common::IgnoreFileSizeSignal();
     try {
         run(argc, argv);
     } catch (...) {

@@ -158,7 +158,10 @@ void TMainForm::WriteSettings()
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(text.data(), qint64(text.size()));
+    // A write that fails only when the buffer goes out (a full disk, a file
+    // size limit) must still keep the new file from replacing the old one.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
+        file.cancelWriting();
     file.commit();
 }
 

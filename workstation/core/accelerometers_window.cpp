@@ -207,8 +207,8 @@ void Accelerometers::MSComm1_OnComm(const QByteArray &reply)
     SlideAccX->setValue(AccX);
     SlideAccY->setValue(AccY);
     SlideAccZ->setValue(AccZ);
-    if (SaveToFile)
-        WriteAccelerometersToFile(SampleTime);
+    if (const QString file = LiveRecordingFile(mnuSave, m_recording); !file.isEmpty())
+        WriteAccelerometersToFile(SampleTime, file);
 }
 
 void Accelerometers::DisableDacButtons()

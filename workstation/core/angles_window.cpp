@@ -168,8 +168,8 @@ void Angles::MSComm1_OnComm(const QByteArray &reply)
     txtY->setText(NumberText(AngleY));
     dialX->setValue(AngleX);
     dialY->setValue(AngleY);
-    if (SaveToFile)
-        WriteAnglesToFile(SampleTime);
+    if (const QString file = LiveRecordingFile(mnuSave, m_recording); !file.isEmpty())
+        WriteAnglesToFile(SampleTime, file);
 }
 
 void Angles::tareClick(QPushButton *button, const QString &axis)

@@ -61,9 +61,9 @@ DataFileHeader currentHeader()
             ChannelGains, ChannelOffsets, Tares};
 }
 
-void appendRecord(const QString &source, const QString &line)
+void appendRecord(const QString &source, const QString &path, const QString &line)
 {
-    Trap(source, [] { return QStringLiteral("General"); }, [&] { AppendTextLine(DataFileName, line); });
+    Trap(source, [] { return QStringLiteral("General"); }, [&] { AppendTextLine(path, line); });
 }
 
 } // namespace
@@ -139,14 +139,18 @@ bool WriteDownloadPagesToFile(int32_t page, const QString &path)
     });
 }
 
-void WriteAccelerometersToFile(const QString &time)
+void WriteAccelerometersToFile(const QString &time) { WriteAccelerometersToFile(time, DataFileName); }
+
+void WriteAccelerometersToFile(const QString &time, const QString &path)
 {
-    appendRecord(QStringLiteral("WriteAccelerometersToFile"), AccelerometersRecordLine(time, AccX, AccY, AccZ));
+    appendRecord(QStringLiteral("WriteAccelerometersToFile"), path, AccelerometersRecordLine(time, AccX, AccY, AccZ));
 }
 
-void WriteAnglesToFile(const QString &time)
+void WriteAnglesToFile(const QString &time) { WriteAnglesToFile(time, DataFileName); }
+
+void WriteAnglesToFile(const QString &time, const QString &path)
 {
-    appendRecord(QStringLiteral("WriteAnglesToFile"), AnglesRecordLine(time, AngleX, AngleY));
+    appendRecord(QStringLiteral("WriteAnglesToFile"), path, AnglesRecordLine(time, AngleX, AngleY));
 }
 
 } // namespace ws

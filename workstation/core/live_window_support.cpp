@@ -24,22 +24,31 @@ void ShowInFrame(QWidget *window)
 
 void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind, int &recording)
 {
-    // No file chosen in this window (or none that could be written):
-    // nothing to record into.
-    const auto noFile = [&] { return dialog.FileName.isEmpty() || DataFileName.isEmpty(); };
     if (mnuSave->isChecked()) {
         mnuSave->setChecked(false);
         SwitchRecordingOff(recording);
     } else {
         mnuSave->setChecked(true);
         CreateDataFile(dialog, kind);
-        if (!noFile())
+        // Only a file this window chose is its own: after a Cancel,
+        // DataFileName may name a download's file or another window's.
+        if (!dialog.FileName.isEmpty() && DataFileName == dialog.FileName)
             recording = SwitchRecordingOn();
     }
-    if (noFile()) {
+    // No file of its own (none chosen, or none that could be written):
+    // nothing to record into.
+    if (RecordingFile(recording).isEmpty()) {
         mnuSave->setChecked(false);
         SwitchRecordingOff(recording);
     }
+}
+
+QString LiveRecordingFile(QAction *mnuSave, int recording)
+{
+    const QString file = RecordingFile(recording);
+    if (file.isEmpty())
+        mnuSave->setChecked(false);
+    return file;
 }
 
 void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave, int recording)

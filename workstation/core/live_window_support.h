@@ -35,10 +35,17 @@ Window *ShowOnlyOne()
 QString LiveWindowDataMenuCaption();
 
 // The checked "Sa&ve" item of a live window: switching it on creates the
-// data file of the window's kind; without a file it stays off. recording
-// holds the number of the window's own recording (SwitchRecordingOn): the
-// window switches off that one only, never one another window started since.
+// data file of the window's kind; without a file it stays off. A Cancel in
+// the dialog keeps recording into the file the window chose before, only
+// while DataFileName still names that one. recording holds the number of the
+// window's own recording (SwitchRecordingOn): the window switches off that
+// one only, never one another window started since.
 void ToggleLiveRecording(QAction *mnuSave, CommonDialog &dialog, const QString &kind, int &recording);
+
+// Where a live window's sample goes: the file of its own recording while that
+// is the current one, else nowhere (empty), and Save is shown off once a
+// download or another window has started a recording since.
+QString LiveRecordingFile(QAction *mnuSave, int recording);
 
 // A live window that goes away takes its sampling and its own recording with it.
 void EndLiveWindow(LiveSampler &sampler, QAction *mnuSample, QAction *mnuSave, int recording);

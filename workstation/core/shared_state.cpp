@@ -36,12 +36,14 @@ int64_t PerfCount = 0;
 int64_t PerfStart = 0;
 
 namespace {
-int g_recording = 0; // number of the recording that switched SaveToFile on last
-}
+int g_recording = 0;     // number of the recording that switched SaveToFile on last
+QString g_recordingFile; // the file that recording writes into
+} // namespace
 
 int SwitchRecordingOn()
 {
     SaveToFile = true;
+    g_recordingFile = DataFileName;
     return ++g_recording;
 }
 
@@ -49,6 +51,13 @@ void SwitchRecordingOff(int recording)
 {
     if (recording != 0 && recording == g_recording)
         SaveToFile = false;
+}
+
+QString RecordingFile(int recording)
+{
+    if (recording == 0 || recording != g_recording || !SaveToFile)
+        return QString();
+    return g_recordingFile;
 }
 
 double GetElapsedSeconds()
@@ -86,6 +95,7 @@ void ResetSharedState()
     ReadArray.clear();
     SampleTime.clear();
     SaveToFile = false;
+    g_recordingFile.clear();
     DataFileName.clear();
     PageDataLine.clear();
     PerfFrequency = PerfCount = PerfStart = 0;

@@ -40,11 +40,16 @@ extern int64_t PerfFrequency;
 extern int64_t PerfCount;
 extern int64_t PerfStart;
 
-// One window's recording: SaveToFile switched on by a window, and off again
-// only while that recording is still the one running, so that a window never
-// stops a recording another window started since (a download's pages).
+// One window's recording: SaveToFile switched on by a window for the file
+// DataFileName names at that moment, and off again only while that recording
+// is still the one running, so that a window never stops a recording another
+// window started since (a download's pages). A recording started since takes
+// the current place: the earlier one writes nothing more, so no window's
+// samples go into a file that a download or another window chose.
 int SwitchRecordingOn();                 // SaveToFile = true; the new recording's number
 void SwitchRecordingOff(int recording);  // SaveToFile = false if recording is the current one
+// The file of that recording while it is the current one and on; else empty.
+QString RecordingFile(int recording);
 
 // Seconds since PerfStart, rounded to 2 decimals (halves to even); sets
 // PerfCount. Division by zero (11) before the start-up set PerfFrequency.

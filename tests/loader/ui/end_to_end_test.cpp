@@ -104,6 +104,24 @@ TEST_F(Pintra, HelpAndInvalidOptions)
     EXPECT_EQ(s.out, Banner + QStringLiteral("Invalid option.\nFilename required.\n") + Exiting);
 }
 
+// Under a file-size limit (a quota, "ulimit -f") the settings file does not
+// fit: the run still ends as it should, as with a full disk, and the file
+// written before stays as it was. SIGXFSZ would have ended the program.
+TEST_F(Pintra, SettingsFileOverTheFileSizeLimitLeavesTheOldOne)
+{
+    const QByteArray before = "[Options]\nPort=2\n\n";
+    writeSettings(before);
+    fileSizeLimit = 160; // the instance lock fits, the whole settings file does not
+    const Run r = run({QStringLiteral("/?")});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0); // not ended by the signal
+    EXPECT_TRUE(r.out.startsWith(Banner + QStringLiteral("\n/Cn\tSet COM port to n.\n"))) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.endsWith(Exiting)) << qPrintable(r.out);
+    QFile settings(dir.filePath(QStringLiteral("pintra.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+}
+
 TEST_F(Pintra, SecondInstanceEndsAtOnce)
 {
     pintra::SingleInstance first(runtimeDir);

@@ -1,5 +1,7 @@
 #include "pintra_process.h"
 
+#include "child_file_size_limit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -57,6 +59,8 @@ void Pintra::start(QProcess &p, const QStringList &args, const QString &comPort)
 {
     p.setProcessEnvironment(environment(comPort));
     p.setWorkingDirectory(dir.path());
+    if (fileSizeLimit > 0)
+        testsupport::LimitFileSizeOfChild(p, fileSizeLimit);
     p.start(program, args);
 }
 

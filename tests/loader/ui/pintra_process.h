@@ -41,6 +41,7 @@ protected:
     QString program;
     QString runtimeDir, configDir; // the user's runtime and configuration folders
     QProcessEnvironment extraEnvironment; // added to every run
+    qint64 fileSizeLimit = 0;             // bytes; every run is held to it when set
     std::unique_ptr<bootemu::BootloaderEmulator> emulator;
 };
 

@@ -13,6 +13,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 
 using namespace ws;
@@ -48,9 +51,10 @@ protected:
         }
     }
 
-    // A download of the bin recording into name, during which whileRunning
-    // runs once the download has passed page 2.
-    void download(const QString &name, const std::function<void()> &whileRunning)
+    // A download of the bin recording into name to its end, the graph offer
+    // answered No, the Download window left open; whileRunning runs once the
+    // download has passed page 2.
+    void downloadToTheEnd(const QString &name, const std::function<void()> &whileRunning = [] {})
     {
         main->mnuDownloaderase_Click();
         QPointer<rec::DownloadErase> window = rec::DownloadWindow();
@@ -66,8 +70,21 @@ protected:
         whileRunning();
         ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > shown + 1; }, 30000));
         EXPECT_EQ(ui.last().text, GraphOffer) << qPrintable(ui.texts().join('|'));
+    }
+
+    // The same, and the Download window closed by its Return.
+    void download(const QString &name, const std::function<void()> &whileRunning)
+    {
+        downloadToTheEnd(name, whileRunning);
+        QPointer<rec::DownloadErase> window = rec::DownloadWindow();
         window->mnuReturn_Click();
         ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
 
@@ -147,4 +164,72 @@ TEST_F(RecordingOwner, ALiveRecordingMadeDuringADownloadTakesNoPageFromIt)
     EXPECT_EQ(live.size(), HeaderLines({}, KindAngles()).size()
                                + ColumnLines(KindAngles(), DeviceParameters.BinLinearMode,
                                              DeviceParameters.LinearChannels).size());
+}
+
+// A download that has finished, its graph offer answered No: its window stays
+// open, SaveToFile on and DataFileName naming its file. Live angles sampled
+// then, with the live window's own Save off, go into no file: the download's
+// file stays byte for byte as the download left it.
+TEST_F(RecordingOwner, LiveSamplesAfterAFinishedDownloadStayOutOfItsFile)
+{
+    emu->loadRecording(kestrava::makeBinRecording(3));
+    emu->setAngleWords({16384, 16384});
+    const struct {
+        const char *name;
+        bool talvorn;
+        bool openedBefore;  // before the download, with a recording of its own switched on and off
+        bool saveCancelled; // after the download, Save switched on again and the dialog cancelled
+    } cases[] = {
+        {"Talvane, live window opened before the download", false, true, false},
+        {"Talvane, Save cancelled after the download", false, true, true},
+        {"Talvorn, Display > Angles after the download", true, false, false},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startShell(c.talvorn);
+        const auto openAngles = [&] {
+            if (c.talvorn)
+                main->mnuAngles->trigger(); // Display > Angles
+            else
+                Openers().Angles(); // Configuration's Tools > Angles
+            return QPointer<Angles>(childOfFrame<Angles>());
+        };
+        QPointer<Angles> angles;
+        const QString own = dataPath(QStringLiteral("own%1.qdf").arg(run));
+        if (c.openedBefore) {
+            angles = openAngles();
+            ASSERT_NE(angles, nullptr);
+            saveInto(angles.data(), QFileInfo(own).fileName());
+            angles->mnuSave->trigger();
+            ASSERT_FALSE(angles->mnuSave->isChecked());
+        }
+        const QString file = dataPath(QStringLiteral("download%1.qdf").arg(run++));
+        downloadToTheEnd(QFileInfo(file).fileName());
+        ASSERT_NE(rec::DownloadWindow(), nullptr);
+        ASSERT_TRUE(SaveToFile);
+        ASSERT_EQ(DataFileName, file);
+        if (!angles)
+            angles = openAngles();
+        ASSERT_NE(angles, nullptr);
+        if (c.saveCancelled) {
+            ui.queueFile(std::nullopt);
+            angles->mnuSave->trigger();
+            EXPECT_FALSE(angles->mnuSave->isChecked()); // its own file is no longer the one named
+        } else {
+            ASSERT_FALSE(angles->mnuSave->isChecked());
+        }
+        const QByteArray downloaded = bytesOf(file);
+        const QByteArray ownBefore = bytesOf(own);
+
+        const size_t requests = countOf('A');
+        angles->mnuSample->trigger();
+        ASSERT_TRUE(waitUntil([&] { return countOf('A') >= requests + 30; }));
+        angles->mnuSample->trigger();
+        EXPECT_FALSE(angles->txtWordX->text().isEmpty()); // the samples came
+
+        EXPECT_EQ(bytesOf(file), downloaded);
+        EXPECT_EQ(bytesOf(own), ownBefore);
+        frame.reset();
+    }
 }
