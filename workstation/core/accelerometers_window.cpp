@@ -103,8 +103,13 @@ void Accelerometers::buildControls()
         dacGrid->addWidget(*dacSliders[i], 1, i);
         dacGrid->addWidget(*dacTexts[i], 2, i);
         dacGrid->addWidget(*buttons[i], 3, i);
-        couple(*dacSliders[i], *dacTexts[i]);
     }
+    connect(AxSlider, &CWSlide::PointerValueChanged, this, &Accelerometers::AxSlider_ValueChanged);
+    connect(AySlider, &CWSlide::PointerValueChanged, this, &Accelerometers::AySlider_ValueChanged);
+    connect(AzSlider, &CWSlide::PointerValueChanged, this, &Accelerometers::AzSlider_ValueChanged);
+    connect(txtSX, &QLineEdit::textChanged, this, &Accelerometers::txtSX_Change);
+    connect(txtSY, &QLineEdit::textChanged, this, &Accelerometers::txtSY_Change);
+    connect(txtSZ, &QLineEdit::textChanged, this, &Accelerometers::txtSZ_Change);
     connect(cmdWriteDAC1, &QPushButton::clicked, this, &Accelerometers::cmdWriteDAC1_Click);
     connect(cmdWriteDAC2, &QPushButton::clicked, this, &Accelerometers::cmdWriteDAC2_Click);
     connect(cmdWriteDAC3, &QPushButton::clicked, this, &Accelerometers::cmdWriteDAC3_Click);
@@ -126,15 +131,12 @@ void Accelerometers::buildControls()
     resize(560, 340);
 }
 
-void Accelerometers::couple(CWSlide *slider, QLineEdit *text)
-{
-    // The slider shows what the box holds (held to its scale of 0 to 1024),
-    // and the box what the user moves the slider to.
-    connect(slider, &CWSlide::PointerValueChanged, text,
-            [text](int, double value) { text->setText(NumberText(value)); });
-    connect(text, &QLineEdit::textChanged, slider,
-            [slider](const QString &t) { slider->setValue(DacSliderValue(LeadingNumber(t))); });
-}
+void Accelerometers::AxSlider_ValueChanged(int, double value) { txtSX->setText(NumberText(value)); }
+void Accelerometers::AySlider_ValueChanged(int, double value) { txtSY->setText(NumberText(value)); }
+void Accelerometers::AzSlider_ValueChanged(int, double value) { txtSZ->setText(NumberText(value)); }
+void Accelerometers::txtSX_Change() { AxSlider->setValue(DacSliderValue(LeadingNumber(txtSX->text()))); }
+void Accelerometers::txtSY_Change() { AySlider->setValue(DacSliderValue(LeadingNumber(txtSY->text()))); }
+void Accelerometers::txtSZ_Change() { AzSlider->setValue(DacSliderValue(LeadingNumber(txtSZ->text()))); }
 
 Accelerometers::~Accelerometers() { endSampling(); }
 

@@ -50,6 +50,14 @@ public slots:
     void cmdWriteDAC1_Click();
     void cmdWriteDAC2_Click();
     void cmdWriteDAC3_Click();
+    // The DAC panel: a slider shows its value in its box, a box moves its
+    // slider (held to the scale of 0 to 1024; text that is no number gives 0).
+    void AxSlider_ValueChanged(int pointer, double value);
+    void AySlider_ValueChanged(int pointer, double value);
+    void AzSlider_ValueChanged(int pointer, double value);
+    void txtSX_Change();
+    void txtSY_Change();
+    void txtSZ_Change();
     void WriteDAC(double address, double value);
     void DisableDacButtons();
     void EnableDacButtons();
@@ -62,7 +70,6 @@ private:
     void MSComm1_OnComm(const QByteArray &reply);
     void writeDacFrom(int dac, CWSlide *slider, double &shared, const QString &source);
     void endSampling();
-    void couple(CWSlide *slider, QLineEdit *text);
 
     LiveSampler *m_sampler;
     int m_recording = 0; // the window's own recording (Save)

@@ -91,13 +91,15 @@ bool EEPROM::eventFilter(QObject *watched, QEvent *event)
         const QString text = key->text();
         if (text.size() == 1 && !focusKey) {
             int16_t code = int16_t(text.at(0).unicode());
-            NumericKeyFilter(txtValue->text(), code);
+            txtValue_KeyPress(code);
             if (code == CarriageReturn)
                 return true; // replaced: nothing reaches the box
         }
     }
     return QDialog::eventFilter(watched, event);
 }
+
+void EEPROM::txtValue_KeyPress(int16_t &KeyAscii) { NumericKeyFilter(txtValue->text(), KeyAscii); }
 
 void EEPROM::setControlsEnabled(bool on)
 {

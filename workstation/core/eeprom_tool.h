@@ -45,6 +45,9 @@ public slots:
     void cmdWrite_Click();
     void cmdOK_Click();
     void TimerEEPROM_Timer();
+    // The key typed into txtValue, by its character code; the filter may
+    // replace it (0: nothing reaches the box).
+    void txtValue_KeyPress(int16_t &KeyAscii);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -252,7 +252,8 @@ void Graph::BuildDoubleChannelArrays(const QByteArray &content)
 void Graph::Big(int16_t &page, const QString &fileName)
 {
     Trap(QStringLiteral("Big"), [&] {
-        m_degrees = DegreeArrays{};
+        XDegrees.fill(0);
+        YDegrees.fill(0);
         const PagePair pair = ReadPagePair(ReadDataFileBytes(fileName), page);
         switch (pair.found) {
         case PagePairFound::PageMissing:
@@ -266,12 +267,19 @@ void Graph::Big(int16_t &page, const QString &fileName)
         case PagePairFound::Pair:
             XPoints = pair.x;
             YPoints = pair.y;
-            m_degrees = ConvertPointArraysToDegreeArrays(XPoints, YPoints);
-            CWGraph1->PlotY(std::vector<double>(m_degrees.x.begin(), m_degrees.x.end()), -180, 1);
-            CWGraph2->PlotY(std::vector<double>(m_degrees.y.begin(), m_degrees.y.end()), -90, 1);
+            ConvertPointArraysToDegreeArrays();
+            CWGraph1->PlotY(std::vector<double>(XDegrees.begin(), XDegrees.end()), -180, 1);
+            CWGraph2->PlotY(std::vector<double>(YDegrees.begin(), YDegrees.end()), -90, 1);
             return;
         }
     });
+}
+
+void Graph::ConvertPointArraysToDegreeArrays()
+{
+    const DegreeArrays spread = rec::ConvertPointArraysToDegreeArrays(XPoints, YPoints);
+    XDegrees = spread.x;
+    YDegrees = spread.y;
 }
 
 void Graph::cmdNext_Click()

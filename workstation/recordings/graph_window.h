@@ -40,13 +40,14 @@ public:
     int16_t lastPageNumber() const { return LastPageNumber; }
     const std::vector<int16_t> &xData() const { return XDataArray; }
     const std::vector<int16_t> &yData() const { return YDataArray; }
-    const DegreeArrays &degrees() const { return m_degrees; }
 
 public slots:
     void mnuOpen_Click();
     void cmdNext_Click();
     void cmdPrevious_Click();
     void mnuReturn_Click();
+    // Spreads XPoints and YPoints over XDegrees and YDegrees.
+    void ConvertPointArraysToDegreeArrays();
 
 private:
     void Form_Load();
@@ -63,7 +64,8 @@ private:
     int16_t PageNumber = 0;
     int16_t LastPageNumber = 0;
     std::array<double, PageValueCount> XPoints{}, YPoints{};
-    DegreeArrays m_degrees;
+    std::array<double, 361> XDegrees{}; // XDegrees[d + 180] is degree d
+    std::array<double, 181> YDegrees{}; // YDegrees[d + 90] is degree d
     double LinearChannel = 0;
     std::vector<int16_t> XDataArray{0}, YDataArray{0};
     QString m_dialogFileName; // the open dialog's file name
