@@ -81,6 +81,8 @@ private:
     void buildFrames();
     void setCommandsEnabled(bool on);
     void sendSweepRequest();
+    void takeSweepReply();
+    void askSweepCellAgain();
     void completeSweep();
     void completeWrite();
     void selectRate(bool opt75, bool opt15);
@@ -92,6 +94,7 @@ private:
     QButtonGroup *m_rateGroup = nullptr;
     State m_state = State::Idle;
     bool m_inEvent = false; // a receive event or tick is being handled
+    bool m_replyInVain = false; // the sweep's next reply answers a request made after a void one
     bool m_closing = false;
 };
 
