@@ -255,7 +255,8 @@ TEST_F(ConfigurationSweep, LongAndSplitRepliesAtTheLineRateNeverBecomeCells)
         emu->injectFault({.kind = f.strayFirst ? FaultKind::Garbage : FaultKind::LongReply, .amount = f.extra,
                           .onlyCommand = 'r', .onlyAddress = f.cell});
         if (f.gapMs > 0)
-            emu->injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .onlyAddress = f.cell, .gapMs = f.gapMs});
+            emu->injectFault(
+                {.kind = FaultKind::SplitReply, .onlyCommand = 'r', .onlyAddress = f.cell, .gapMs = f.gapMs});
     }
     startShell();
     Configuration *c = openConfiguration(main);
