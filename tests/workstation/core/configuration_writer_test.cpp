@@ -103,7 +103,30 @@ TEST_F(WriteRoutineTest, SendsThreeBytesOrNothing)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-class ConfigurationWriter : public testsupport::WorkstationTest {};
+class ConfigurationWriter : public testsupport::WorkstationTest {
+protected:
+    // The shell, and the Configuration window with its read done.
+    Configuration *openRead()
+    {
+        startShell();
+        return openAndRead(main, ui);
+    }
+
+    // The window as before the write, however the write ended.
+    void expectIdle(Configuration *c)
+    {
+        EXPECT_FALSE(c->writing());
+        EXPECT_FALSE(c->TimerWrite->isActive());
+        EXPECT_FALSE(c->MSComm2->PortOpen());
+        EXPECT_FALSE(ui.busy);
+        EXPECT_TRUE(c->mnuRead->isEnabled());
+        EXPECT_TRUE(c->mnuWrite->isEnabled());
+        EXPECT_TRUE(c->mnuTools->menuAction()->isEnabled());
+        EXPECT_EQ(c->PBar->value(), 0);
+        EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Progress"));
+        EXPECT_FALSE(ParamSequence::running());
+    }
+};
 
 TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
 {
@@ -219,8 +242,7 @@ TEST_F(ConfigurationWriter, FieldEditedBetweenItsTwoTicks)
 TEST_F(ConfigurationWriter, RefusedBytesAreReportedAndTheEndSaysTheWriteDidNotComplete)
 {
     KestravaOnPort emu(1);
-    startShell();
-    Configuration *c = openAndRead(main, ui);
+    Configuration *c = openRead();
     ASSERT_NE(c, nullptr);
     const std::size_t readCommands = emu->commandCount();
     const Bytes before = {emu->eeprom(30), emu->eeprom(31), emu->eeprom(32)};
@@ -250,9 +272,7 @@ TEST_F(ConfigurationWriter, RefusedBytesAreReportedAndTheEndSaysTheWriteDidNotCo
     ASSERT_EQ(written.size(), 13u);
     EXPECT_EQ(written.front().at(1), 33);
     EXPECT_EQ((Bytes{emu->eeprom(30), emu->eeprom(31), emu->eeprom(32)}), before);
-    EXPECT_FALSE(ui.busy);
-    EXPECT_TRUE(c->mnuWrite->isEnabled());
-    EXPECT_FALSE(ParamSequence::running());
+    expectIdle(c);
 }
 
 // The port lost between two ticks or under a tick's own bytes: the write ends
@@ -267,8 +287,7 @@ TEST_F(ConfigurationWriter, ALostPortEndsTheWriteAtOnceWithOneReport)
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         KestravaOnPort emu(1);
-        startShell();
-        Configuration *c = openAndRead(main, ui);
+        Configuration *c = openRead();
         ASSERT_NE(c, nullptr);
         const QString port = emu.path();
         if (!k.inTheTick)
@@ -288,16 +307,7 @@ TEST_F(ConfigurationWriter, ALostPortEndsTheWriteAtOnceWithOneReport)
             << qPrintable(text);
         const QString lost = QStringLiteral("Description: Write did not complete! The connection on COM1 (%1) was lost");
         EXPECT_TRUE(text.contains(lost.arg(port))) << qPrintable(text);
-        EXPECT_FALSE(c->writing());
-        EXPECT_FALSE(c->TimerWrite->isActive());
-        EXPECT_FALSE(c->MSComm2->PortOpen());
-        EXPECT_FALSE(ui.busy);
-        EXPECT_TRUE(c->mnuRead->isEnabled());
-        EXPECT_TRUE(c->mnuWrite->isEnabled());
-        EXPECT_TRUE(c->mnuTools->menuAction()->isEnabled());
-        EXPECT_EQ(c->PBar->value(), 0);
-        EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Progress"));
-        EXPECT_FALSE(ParamSequence::running());
+        expectIdle(c);
         frame.reset();
     }
 }
@@ -307,8 +317,7 @@ TEST_F(ConfigurationWriter, ALostPortEndsTheWriteAtOnceWithOneReport)
 TEST_F(ConfigurationWriter, APortThatCannotOpenEndsTheWriteBeforeItsFirstTick)
 {
     KestravaOnPort emu(1);
-    startShell();
-    Configuration *c = openAndRead(main, ui);
+    Configuration *c = openRead();
     ASSERT_NE(c, nullptr);
     const std::size_t readCommands = emu->commandCount();
     MSComm holder; // another window holds the port
@@ -318,11 +327,7 @@ TEST_F(ConfigurationWriter, APortThatCannotOpenEndsTheWriteBeforeItsFirstTick)
     c->mnuWrite->trigger();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Source: OpenCommPort")));
-    EXPECT_FALSE(c->writing());
-    EXPECT_FALSE(c->TimerWrite->isActive());
-    EXPECT_FALSE(ui.busy);
-    EXPECT_TRUE(c->mnuWrite->isEnabled());
-    EXPECT_FALSE(ParamSequence::running());
+    expectIdle(c);
     testsupport::pumpFor(700);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(emu->commandCount(), readCommands);
