@@ -186,7 +186,9 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     const int page = record.known && record.command == cmd::ReadPage && record.args.size() == 2
                          ? record.args[0] * 256 + record.args[1]
                          : -1;
-    const FaultEffect fx = record.known ? m_faults.take(record.command, page) : FaultEffect{};
+    const bool cellCommand = record.command == cmd::ReadByte || record.command == cmd::WriteByte;
+    const int address = record.known && cellCommand && !record.args.empty() ? record.args[0] : -1;
+    const FaultEffect fx = record.known ? m_faults.take(record.command, page, address) : FaultEffect{};
     if (fx.hangUp) {
         closeLine();
         return;
@@ -196,20 +198,26 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     const DeviceModel::Outcome out = m_model.execute(record, (now - m_startUs) / 1e6);
 
     std::int64_t start = std::max(now + fx.delayMs * std::int64_t{1000}, m_replyTailUs);
-    if (fx.garbageBytes > 0) {
-        std::vector<std::uint8_t> garbage(static_cast<std::size_t>(fx.garbageBytes));
-        for (std::uint8_t &b : garbage)
-            b = noise();
-        start = queueReply(garbage, start);
-    }
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(fx.garbageBytes)); // garbage goes first
+    for (std::uint8_t &b : line)
+        b = noise();
     if (out.eraseStarted) {
-        queueEraseProgress(fx, start);
-    } else if (!fx.silence) {
-        std::vector<std::uint8_t> reply = out.reply;
-        reply.resize(reply.size() - std::min<std::size_t>(reply.size(), static_cast<std::size_t>(fx.cutBytes)));
-        for (int i = 0; i < fx.extraBytes; ++i)
-            reply.push_back(noise());
-        queueReply(reply, start);
+        queueEraseProgress(fx, queueReply(line, start));
+    } else {
+        if (!fx.silence) {
+            std::vector<std::uint8_t> reply = out.reply;
+            reply.resize(reply.size() - std::min<std::size_t>(reply.size(), static_cast<std::size_t>(fx.cutBytes)));
+            for (int i = 0; i < fx.extraBytes; ++i)
+                reply.push_back(noise());
+            line.insert(line.end(), reply.begin(), reply.end());
+        }
+        const auto firstPiece = static_cast<std::ptrdiff_t>(fx.splitAfter);
+        if (firstPiece > 0 && firstPiece < static_cast<std::ptrdiff_t>(line.size())) {
+            queueReply({line.begin(), line.begin() + firstPiece}, start);
+            line.erase(line.begin(), line.begin() + firstPiece);
+            start += fx.splitGapMs * std::int64_t{1000};
+        }
+        queueReply(line, start);
     }
     if (fx.babbleRate > 0) {
         m_babbleRate = fx.babbleRate;

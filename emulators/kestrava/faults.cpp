@@ -13,6 +13,7 @@ int amountOrDefault(const Fault &fault)
     switch (fault.kind) {
     case FaultKind::ShortReply:
     case FaultKind::LongReply:
+    case FaultKind::SplitReply:
         return 1;
     case FaultKind::Garbage:
         return 8;
@@ -29,18 +30,22 @@ void FaultQueue::arm(const Fault &fault)
 {
     Fault f = fault;
     f.amount = amountOrDefault(fault);
+    if (f.kind == FaultKind::SplitReply && f.gapMs <= 0)
+        f.gapMs = 30;
     if (f.kind == FaultKind::Babble || f.kind == FaultKind::HangUp || f.times < 1)
         f.times = 1;
     m_armed.push_back(f);
 }
 
-FaultEffect FaultQueue::take(std::uint8_t command, int page)
+FaultEffect FaultQueue::take(std::uint8_t command, int page, int address)
 {
     FaultEffect effect;
     for (Fault &f : m_armed) {
         if (f.onlyCommand != 0 && f.onlyCommand != command)
             continue;
         if (f.onlyPage >= 0 && f.onlyPage != page)
+            continue;
+        if (f.onlyAddress >= 0 && f.onlyAddress != address)
             continue;
         switch (f.kind) {
         case FaultKind::ShortReply:
@@ -63,6 +68,10 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page)
             break;
         case FaultKind::HangUp:
             effect.hangUp = true;
+            break;
+        case FaultKind::SplitReply:
+            effect.splitAfter = f.amount;
+            effect.splitGapMs = f.gapMs;
             break;
         }
         --f.times;

@@ -1,6 +1,7 @@
 // Line faults a test can arm on the emulator: each applies to the next
-// command (or the next N commands), optionally only to one command byte or
-// only to the requests of one memory page.
+// command (or the next N commands), optionally only to one command byte,
+// only to the requests of one memory page or only to the reads and writes
+// of one EEPROM cell.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ enum class FaultKind {
                 // replies, until the emulator's stopBabbling(); `times` is ignored
     HangUp,     // the line drops when the command arrives: the emulator closes
                 // the pty master; `times` is ignored
+    SplitReply, // what the command puts on the line (Garbage, then the reply
+                // with the extra bytes of a LongReply) goes out in two pieces:
+                // the first `amount` bytes (default 1), then the rest `gapMs`
+                // later (default 30 ms)
 };
 
 struct Fault {
@@ -27,6 +32,8 @@ struct Fault {
     int amount = 0;               // bytes, ms or bytes/s by kind; 0 = the kind's default
     std::uint8_t onlyCommand = 0; // 0 = any command; else only this command byte
     int onlyPage = -1;            // -1 = any; else only a page request ('d') for this page
+    int onlyAddress = -1;         // -1 = any; else only a cell read or write ('r', 'p') of this address
+    int gapMs = 0;                // SplitReply: the time between the pieces; 0 = the default
 };
 
 // What the armed faults do to the reply of one command, merged.
@@ -38,10 +45,12 @@ struct FaultEffect {
     int garbageBytes = 0;
     int babbleRate = 0; // bytes per second, 0 = no babbling
     bool hangUp = false;
+    int splitAfter = 0; // bytes in the first piece of a split reply, 0 = not split
+    int splitGapMs = 0;
 
     bool any() const
     {
-        return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp;
+        return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp || splitAfter;
     }
 };
 
@@ -53,8 +62,9 @@ public:
     // Faults still armed (not yet used up).
     std::size_t armedCount() const { return m_armed.size(); }
     // Takes the effect on one command and counts the matching faults down;
-    // page is the page a page request asks for, -1 for other commands.
-    FaultEffect take(std::uint8_t command, int page = -1);
+    // page is the page a page request asks for, address the cell a cell read
+    // or write names, -1 for other commands.
+    FaultEffect take(std::uint8_t command, int page = -1, int address = -1);
 
 private:
     std::vector<Fault> m_armed;

@@ -1,6 +1,6 @@
-// Line faults armed from a test: reply too short or too long, silence,
+// Line faults armed from a test: reply too short, too long or split, silence,
 // delay, garbage, babbling, hang-up; one-shot, for N commands, or only for
-// one command byte.
+// one command byte, page or cell.
 #include "emulator.h"
 #include "pty_client.h"
 
@@ -97,6 +97,62 @@ TEST(Faults, CanBeLimitedToOnePage)
     client.sendCommand({'d', 0, 2}, 12ms);
     EXPECT_EQ(client.readExactly(kPageSize + 36, 2s).size(), static_cast<std::size_t>(kPageSize + 36));
     EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
+// A fault for one cell waits for a read or write of that cell.
+TEST(Faults, CanBeLimitedToOneCell)
+{
+    Emulator emu;
+    emu.setEeprom(5, 0x55);
+    emu.setEeprom(6, 0x66);
+    emu.injectFault({.kind = FaultKind::LongReply, .amount = 2, .onlyAddress = 6});
+    PtyClient client(emu.portPath());
+    client.sendCommand({'r', 5}, 12ms);
+    EXPECT_EQ(client.readExactly(1), Bytes{0x55});
+    client.sendCommand({'r', 6}, 12ms);
+    const Bytes reply = client.readExactly(3);
+    ASSERT_EQ(reply.size(), 3u);
+    EXPECT_EQ(reply.front(), 0x66);
+    EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
+// A split reply: the first piece at once, the rest a gap later, nothing
+// lost; the next reply whole again.
+TEST(Faults, SplitReplyComesInTwoPiecesAGapApart)
+{
+    const struct {
+        const char *name;
+        Fault extra;     // what the line carries besides the reply
+        std::size_t at;  // where the cell's byte stands on the line
+    } cases[] = {
+        {"extra bytes in the second piece", {.kind = FaultKind::LongReply, .amount = 8, .onlyCommand = 'r'}, 0},
+        {"a stray byte first, the reply later", {.kind = FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Emulator emu({"", Emulator::kLineBaud});
+        emu.setEeprom(9, 0x99);
+        emu.injectFault(c.extra);
+        emu.injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 80});
+        PtyClient client(emu.portPath());
+        client.sendCommand({'r', 9}, 12ms);
+        ASSERT_EQ(client.readExactly(1).size(), 1u);
+        ASSERT_TRUE(emu.waitForSent(1, 10s));
+        const ByteEvent first = emu.traffic().back();
+        const std::size_t total = 1 + std::size_t(c.extra.amount);
+        const Bytes rest = client.readExactly(total - 1, 2s);
+        ASSERT_EQ(rest.size(), total - 1);
+        const auto events = emu.traffic();
+        const auto second = std::find_if(events.begin(), events.end(),
+                                         [&](const ByteEvent &e) { return e.sent && e.timeUs > first.timeUs; });
+        ASSERT_NE(second, events.end());
+        EXPECT_GE(second->timeUs - first.timeUs, 80000 - 1000); // the line's own byte time aside
+        EXPECT_EQ(emu.sentBytes().at(c.at), 0x99);
+
+        client.sendCommand({'r', 9}, 12ms);
+        EXPECT_EQ(client.readExactly(1), Bytes{0x99});
+        EXPECT_TRUE(client.readExactly(1, 100ms).empty());
+    }
 }
 
 TEST(Faults, DelayHoldsTheReplyBackAndTheRepliesAfterIt)

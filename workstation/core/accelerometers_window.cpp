@@ -1,6 +1,7 @@
 #include "workstation/core/accelerometers_window.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/eeprom_write.h"
 #include "workstation/core/live_sampler.h"
 #include "workstation/core/live_window_support.h"
 #include "workstation/core/shared_state.h"
@@ -227,12 +228,15 @@ void Accelerometers::EnableDacButtons()
 
 void Accelerometers::WriteDAC(double address, double value)
 {
-    Trap(QStringLiteral("WriteDAC"), [&] { SendCommand(*MSComm1, {double(Cmd::WriteByte), address, value}); });
+    // A value that does not fit a byte is reported here and the other byte
+    // still goes out; a port that fails ends the whole DAC write.
+    WriteRoutine(*MSComm1, address, value, QStringLiteral("WriteDAC"));
 }
 
 void Accelerometers::writeDacFrom(int dac, CWSlide *slider, double &shared, const QString &source)
 {
-    Trap(source, [&] {
+    const auto undo = [this] { EnableDacButtons(); }; // a port that failed: the panel is idle again
+    Trap(source, ActiveScreen, [&] {
         DisableDacButtons();
         const int address = DacAddress(dac);
         // The bytes go out on the port that Sample opened; sample replies
@@ -245,7 +249,7 @@ void Accelerometers::writeDacFrom(int dac, CWSlide *slider, double &shared, cons
             shared = slider->Value();
         });
         EnableDacButtons();
-    });
+    }, undo);
 }
 
 void Accelerometers::cmdWriteDAC1_Click()

@@ -1,6 +1,7 @@
 #include "workstation/core/angles_window.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/eeprom_write.h"
 #include "workstation/core/live_sampler.h"
 #include "workstation/core/live_window_support.h"
 #include "workstation/core/shared_state.h"
@@ -186,7 +187,7 @@ void Angles::tareClick(QPushButton *button, const QString &axis)
         button->setText(untare);
         GetTare(axis);
     }
-    button->setEnabled(true);
+    button->setEnabled(mnuSample->isChecked()); // a lost port has ended sampling
 }
 
 void Angles::cmdTareX_Click() { tareClick(cmdTareX, QStringLiteral("X")); }
@@ -208,9 +209,9 @@ void Angles::writeTare(const QString &axis, bool fromShown)
     m_sampler->WriteWhileSampling([&] {
         const int address = TareAddress(x ? 'X' : 'Y');
         const double w = fromShown ? TareWord(LeadingNumber((x ? txtWordX : txtWordY)->text())) : 0;
-        SendCommand(*MSComm1, {double(Cmd::WriteByte), double(address), TareHighByte(w)});
+        SendWriteByte(*MSComm1, address, TareHighByte(w));
         Delay(500);
-        SendCommand(*MSComm1, {double(Cmd::WriteByte), double(address + 1), TareLowByte(w)});
+        SendWriteByte(*MSComm1, address + 1, TareLowByte(w));
         // The tare is the angle shown for that axis (the boxes hold the "."
         // number form, so reading one back keeps its fraction).
         double &shared = x ? DeviceParameters.XTare : DeviceParameters.YTare;

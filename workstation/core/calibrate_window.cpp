@@ -44,6 +44,13 @@ Calibrate::Calibrate(QWidget *parent) : FormWindow(parent)
 
     TimerWrite = new IntervalTimer(this, 500);
     connect(TimerWrite, &QTimer::timeout, this, &Calibrate::TimerWrite_Timer);
+    m_write = new TimedWrite(*MSComm2, *TimerWrite, this);
+    m_write->onEnd = [this] {
+        mnuSample->setEnabled(true);
+        PBar->setValue(0);
+        fraProgress->setTitle(QStringLiteral("Writing Progress"));
+        ParamSequence::end(this);
+    };
 
     mnuData = addFormMenu(LiveWindowDataMenuCaption());
     mnuSample = AddCheckItem(mnuData, QStringLiteral("&Sample"), [this] { mnuSample_Click(); });
@@ -112,11 +119,7 @@ void Calibrate::endAll()
         m_sampler->Stop();
         mnuSample->setChecked(false);
     }
-    if (TimerWrite->isActive()) {
-        TimerWrite->stop();
-        CloseCommPort(*MSComm2, this);
-        ui().setBusy(false);
-    }
+    m_write->Stop();
     ParamSequence::end(this);
 }
 
@@ -200,12 +203,9 @@ void Calibrate::mnuWrite_Click()
         // too: the write starts only while neither of them runs.
         if (!ParamSequence::beginOrTell(CalibrationWriteName(), this))
             return;
-        ui().setBusy(true);
         mnuSample->setEnabled(false);
         ParamIndex = FirstCalibrationAddress;
-        OpenCommPort(*MSComm2, this);
-        if (!TimerWrite->isActive())
-            TimerWrite->start();
+        m_write->Start(); // a write running already starts over
     });
 }
 
@@ -217,20 +217,12 @@ void Calibrate::TimerWrite_Timer()
         return;
     m_inTick = true;
     const QPointer<Calibrate> alive(this);
-    Trap(QStringLiteral("TimerWrite_Timer"), [this, &alive] {
-        WriteRoutine(*MSComm2, ParamIndex, CalibrationByte(ParamIndex, m_values));
-        if (!alive)
-            return;
+    Trap(QStringLiteral("TimerWrite_Timer"), [this] {
+        if (!m_write->Write(ParamIndex, CalibrationByte(ParamIndex, m_values)))
+            return; // the write has ended
         ParamIndex = int16_t(ParamIndex + 1);
         if (ParamIndex == CalibrationWriteEnd) {
-            TimerWrite->stop();
-            CloseCommPort(*MSComm2, this);
-            mnuSample->setEnabled(true);
-            PBar->setValue(0);
-            fraProgress->setTitle(QStringLiteral("Writing Progress"));
-            ui().setBusy(false);
-            ParamSequence::end(this);
-            MsgBox(QStringLiteral("Write completed!"));
+            m_write->Complete();
         } else {
             PBar->setValue(ParamIndex);
             fraProgress->setTitle(QStringLiteral("Writing ") + QString::number(ParamIndex));

@@ -18,6 +18,7 @@ namespace ws {
 
 class LiveSampler;
 class MSComm;
+class TimedWrite;
 
 class Calibrate : public FormWindow {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     void endAll();
 
     LiveSampler *m_sampler;
+    TimedWrite *m_write; // the write's port, failures and end
     CalibrationValues m_values{};
     bool m_inTick = false;
 };

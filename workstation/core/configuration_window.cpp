@@ -1,6 +1,7 @@
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/eeprom_tool.h"
+#include "workstation/core/eeprom_write.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/param_sequence.h"
 #include "workstation/core/shared_state.h"
@@ -64,6 +65,8 @@ Configuration::Configuration(QWidget *parent) : FormWindow(parent)
     TimerWrite = new IntervalTimer(this, WriteTickMs);
     connect(MSComm1, &MSComm::OnComm, this, &Configuration::MSComm1_OnComm);
     connect(TimerWrite, &QTimer::timeout, this, &Configuration::TimerWrite_Timer);
+    m_write = new TimedWrite(*MSComm2, *TimerWrite, this);
+    m_write->onEnd = [this] { writeEnded(); };
     buildMenus();
     buildFrames();
     InstallKeyPreview(this, [this](int key, Qt::KeyboardModifiers mods) { return Form_KeyDown(key, mods); });
@@ -270,6 +273,7 @@ void Configuration::closeEvent(QCloseEvent *event)
 {
     // However the window is left, a read or write ends where it stands and
     // the navigation items come back.
+    m_write->Stop();
     TimerWrite->stop();
     MSComm1->setRThreshold(0);
     MSComm1->setPortOpen(false);

@@ -22,6 +22,7 @@ namespace ws {
 
 class CWNumEdit;
 class MSComm;
+class TimedWrite;
 struct EepromParameter;
 struct WriteStep;
 
@@ -81,8 +82,10 @@ private:
     void buildFrames();
     void setCommandsEnabled(bool on);
     void sendSweepRequest();
+    void takeSweepReply();
+    void askSweepCellAgain();
     void completeSweep();
-    void completeWrite();
+    void writeEnded();
     void selectRate(bool opt75, bool opt15);
     double stepSourceValue(const WriteStep &step) const;
     void endSequence();
@@ -90,8 +93,10 @@ private:
     std::vector<CWNumEdit *> m_fields; // parallel to the EEPROM map
     std::vector<QLineEdit *> m_boxes;  // parallel to the EEPROM map
     QButtonGroup *m_rateGroup = nullptr;
+    TimedWrite *m_write = nullptr; // the write's port, failures and end
     State m_state = State::Idle;
     bool m_inEvent = false; // a receive event or tick is being handled
+    bool m_replyInVain = false; // the sweep's next reply answers a request made after a void one
     bool m_closing = false;
 };
 

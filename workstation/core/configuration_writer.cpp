@@ -1,6 +1,7 @@
 // The Configuration window's write: one EEPROM byte per 500 ms tick, in the
 // write order of the EEPROM map, taken from the fields as they stand at the
-// tick.
+// tick. The port, the failed bytes and the end are the timed write's
+// (eeprom_write.h).
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/device_link.h"
@@ -10,10 +11,10 @@
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/platform/ui.h"
 #include "workstation/rules/eeprom_map.h"
 
 #include <QGroupBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTimer>
@@ -25,14 +26,21 @@ void Configuration::mnuWrite_Click()
     Trap(QStringLiteral("mnuWrite_Click"), [this] {
         if (!ParamSequence::beginOrTell(ConfigurationWriteName(), this))
             return;
-        ui().setBusy(true);
         m_state = State::Writing;
         setCommandsEnabled(false);
         ParamIndex = FirstWriteStep;
         PBar->setMaximum(int(WriteSteps().size()));
-        OpenCommPort(*MSComm2, this);
-        TimerWrite->start();
+        m_write->Start();
     });
+}
+
+void Configuration::writeEnded()
+{
+    m_state = State::Idle;
+    endSequence();
+    setCommandsEnabled(true);
+    PBar->setValue(0);
+    fraProgress->setTitle(QStringLiteral("Progress"));
 }
 
 double Configuration::stepSourceValue(const WriteStep &step) const
@@ -51,29 +59,20 @@ void Configuration::TimerWrite_Timer()
         return;
     m_inEvent = true;
     TimerWrite->start(); // the next tick comes a whole interval after this one began
+    const QPointer<Configuration> alive(this); // a report's box may let the user close the window
     Trap(QStringLiteral("TimerWrite_Timer"), [this] {
-        if (const WriteStep *step = WriteStepAt(ParamIndex); step && step->address >= 0)
-            WriteRoutine(*MSComm2, step->address, EncodeWriteStep(*step, stepSourceValue(*step)));
+        if (const WriteStep *step = WriteStepAt(ParamIndex); step && step->address >= 0) {
+            if (!m_write->Write(step->address, EncodeWriteStep(*step, stepSourceValue(*step))))
+                return; // the write has ended
+        }
         ParamIndex = int16_t(ParamIndex + 1);
         PBar->setValue(ParamIndex - FirstWriteStep);
         fraProgress->setTitle(QStringLiteral("Writing %1").arg(ParamIndex));
         if (ParamIndex > LastWriteStep())
-            completeWrite();
+            m_write->Complete();
     });
-    m_inEvent = false;
-}
-
-void Configuration::completeWrite()
-{
-    TimerWrite->stop();
-    CloseCommPort(*MSComm2, this);
-    m_state = State::Idle;
-    endSequence();
-    setCommandsEnabled(true);
-    PBar->setValue(0);
-    fraProgress->setTitle(QStringLiteral("Progress"));
-    ui().setBusy(false);
-    MsgBox(QStringLiteral("Write completed!"));
+    if (alive)
+        m_inEvent = false;
 }
 
 } // namespace ws

@@ -37,19 +37,27 @@ void CloseCommPort(MSComm &control, QWidget *window)
     });
 }
 
-void SendCommand(MSComm &control, std::initializer_list<double> bytes, int gapMs)
+QByteArray CommandBytes(std::initializer_list<double> bytes)
 {
-    // Every value is converted before the first byte goes out, so that a bad
-    // argument never leaves a lone command byte waiting in the device.
     QByteArray converted;
     for (double b : bytes)
         converted.append(char(ToByte(b)));
-    for (int i = 0; i < converted.size(); ++i) {
+    return converted;
+}
+
+void SendBytes(MSComm &control, const QByteArray &bytes, int gapMs)
+{
+    for (int i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             Delay(gapMs);
-        CommBuffer = QByteArray(1, converted.at(i));
+        CommBuffer = QByteArray(1, bytes.at(i));
         control.Output(CommBuffer);
     }
+}
+
+void SendCommand(MSComm &control, std::initializer_list<double> bytes, int gapMs)
+{
+    SendBytes(control, CommandBytes(bytes), gapMs);
 }
 
 } // namespace ws

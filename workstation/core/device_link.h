@@ -7,6 +7,7 @@
 #include "workstation/platform/timing.h"
 #include "workstation/rules/device_protocol.h"
 
+#include <QByteArray>
 #include <QString>
 #include <initializer_list>
 
@@ -25,6 +26,13 @@ void CloseCommPort(MSComm &control, QWidget *window);
 // 0..255), put alone into CommBuffer and written, with a Delay of gapMs
 // between the bytes.
 void SendCommand(MSComm &control, std::initializer_list<double> bytes, int gapMs = StandardByteGapMs);
+
+// The two halves of SendCommand. CommandBytes converts every value before
+// anything goes out (Overflow when one does not fit a byte), so that a bad
+// argument never leaves a lone command byte waiting in the device; SendBytes
+// writes the bytes one at a time through CommBuffer, gapMs apart.
+QByteArray CommandBytes(std::initializer_list<double> bytes);
+void SendBytes(MSComm &control, const QByteArray &bytes, int gapMs = StandardByteGapMs);
 
 // A text that names a window in the error log (its caption, else its class).
 QString WindowText(QWidget *window);

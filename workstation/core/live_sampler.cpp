@@ -19,6 +19,7 @@ LiveSampler::LiveSampler(MSComm &control, QWidget *window, uint8_t request, int 
 
 void LiveSampler::Start()
 {
+    m_lossReported = false;
     m_control.setRThreshold(m_replyLength);
     OpenCommPort(m_control, m_window);
     Request();
@@ -37,8 +38,19 @@ void LiveSampler::DropWaiting() { CommBuffer = m_control.Input(); }
 void LiveSampler::WriteWhileSampling(const std::function<void()> &write)
 {
     m_control.setRThreshold(0);
-    write();
-    DropWaiting();
+    try {
+        write();
+        DropWaiting();
+    } catch (...) {
+        // A port lost under the write ends sampling now; the write's own
+        // report is the one report of the loss.
+        if (m_control.LineLost()) {
+            m_lossReported = true;
+            if (onLineLost)
+                onLineLost();
+        }
+        throw;
+    }
     m_control.setRThreshold(m_replyLength);
     Request();
 }
@@ -63,7 +75,8 @@ void LiveSampler::OnComm()
         if (m_control.CommEvent() == MSComm::comEventPortLost) {
             if (onLineLost)
                 onLineLost();
-            m_control.Input(); // raises what happened to the port: sampling ends with its report
+            if (!m_lossReported)
+                m_control.Input(); // raises what happened to the port: sampling ends with its report
         }
         if (m_control.CommEvent() != MSComm::comEvReceive)
             return;

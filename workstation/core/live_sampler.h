@@ -24,6 +24,8 @@
 //       // waiting is dropped, the threshold restored and a new request sent. When the body
 //       // (or the drop) throws, the threshold stays 0 and no request goes out: the loop is
 //       // silent until sampling is restarted; the exception reaches the caller's trap.
+//       // A port lost meanwhile ends sampling first (onLineLost), and the caller's report
+//       // is the only report of the loss.
 //
 // The sampler neither owns nor deletes the control; it must not outlive it.
 #pragma once
@@ -76,6 +78,7 @@ private:
     int m_replyLength;
     QString m_source;
     bool m_inEvent = false;
+    bool m_lossReported = false; // a write's report has told of the lost port
 };
 
 // The usual onLineLost of a window: its Sample command switches sampling off

@@ -320,21 +320,23 @@ TEST_F(AccelerometersWindow, ClosingWhileSamplingAndRecordingClosesThePortAndEnd
     EXPECT_FALSE(again->mnuSave->isChecked());
 }
 
-TEST_F(AccelerometersWindow, WriteDacWhileStoppedReportsTheClosedPortAndKeepsTheButtonsOff)
+// A DAC write while sampling is stopped has no port: it ends with one
+// report that it did not complete, the shared value unchanged, and the
+// buttons ready again.
+TEST_F(AccelerometersWindow, WriteDacWhileStoppedEndsWithOneReport)
 {
     QDir(programDir()).mkdir(QStringLiteral("Logs"));
     Accelerometers *w = open();
     w->txtSX->setText(QStringLiteral("700"));
     w->cmdWriteDAC1->click();
-    QStringList sources;
-    for (const auto &m : ui.messages) {
-        const int at = m.text.indexOf(QStringLiteral("Source: "));
-        sources << m.text.mid(at + 8, m.text.indexOf(QLatin1Char('\r'), at) - at - 8);
-    }
-    EXPECT_EQ(sources, (QStringList{"WriteDAC", "WriteDAC", "cmdWriteDAC1_Click"}));
-    EXPECT_EQ(DeviceParameters.DAC1, 700);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral(
+        "Number: 8018\r\nSource: cmdWriteDAC1_Click\r\nScreen: Accelerometers\r\n"
+        "Description: Write did not complete! Operation valid only when the port is open\r\n")))
+        << qPrintable(ui.last().text);
+    EXPECT_EQ(DeviceParameters.DAC1, 0);
     for (QPushButton *b : {w->cmdWriteDAC1, w->cmdWriteDAC2, w->cmdWriteDAC3})
-        EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(emu->commands().empty());
 }
 

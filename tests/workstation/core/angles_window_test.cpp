@@ -144,6 +144,29 @@ TEST_F(AnglesWindow, TareButtonsAlternateBetweenClearingAndWritingTheShownWord)
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The device goes away between the two bytes of a tare: one report that the
+// write did not complete, sampling off, and the tare as it was.
+TEST_F(AnglesWindow, ALostPortEndsTheTareWithOneReport)
+{
+    Angles *w = open();
+    sample(w);
+    const QString port = emu.path();
+    emu->injectFault({.kind = kestrava::FaultKind::HangUp, .onlyCommand = 'p', .onlyAddress = 14});
+    DeviceParameters.XTare = 77;
+    w->cmdTareX->click(); // "Untare X": 0 into cells 14 and 15
+    pumpFor(500);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 8020\r\nSource: RemoveTare\r\n")));
+    EXPECT_TRUE(ui.last().text.contains(
+        QStringLiteral("Description: Write did not complete! The connection on COM1 (%1) was lost").arg(port)));
+    EXPECT_EQ(DeviceParameters.XTare, 77);
+    EXPECT_FALSE(w->mnuSample->isChecked());
+    EXPECT_TRUE(w->mnuSave->isEnabled());
+    EXPECT_FALSE(w->cmdTareX->isEnabled());
+    EXPECT_FALSE(w->cmdTareY->isEnabled());
+    EXPECT_FALSE(w->MSComm1->PortOpen());
+}
+
 TEST_F(AnglesWindow, RecordedLinesCarryTheTimeSinceSamplingLastStarted)
 {
     emu->setAngleWords({16384, 65535});

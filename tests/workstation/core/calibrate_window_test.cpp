@@ -199,29 +199,36 @@ TEST_F(CalibrateWindow, ClosingDuringTheWriteEndsItAndGivesTheCounterBack)
     EXPECT_FALSE(ui.shown(WriteDone));
 }
 
-TEST_F(CalibrateWindow, NoTickRunsWhileTheErrorBoxOfAnotherTickIsOpen)
+// The device goes away during the write: the write ends at once with one
+// report that it did not complete, no tick runs while that report is open or
+// after it, and the window is idle again.
+TEST_F(CalibrateWindow, ALostPortEndsTheWriteWithOneReport)
 {
-    startShell();
-    QDir(programDir()).mkdir(QStringLiteral("Logs"));
-    testsupport::NoDeviceOnPort none(2);
-    CommPortNumber = 2;
-    Openers().Calibrate();
-    Calibrate *w = childOfFrame<Calibrate>();
-    int reportsWhileOpen = -1;
-    ui.onMessage = [&](const testsupport::ShownMessage &m) {
-        if (reportsWhileOpen >= 0 || !m.text.contains(QStringLiteral("Source: WriteRoutine")))
-            return;
-        // The user leaves the first tick's error box open for more than two
-        // tick intervals.
+    Calibrate *w = open();
+    const QString port = emu.path();
+    emu->injectFault({.kind = kestrava::FaultKind::HangUp, .onlyCommand = 'p', .onlyAddress = 3});
+    int shownWhileOpen = -1;
+    ui.onMessage = [&](const testsupport::ShownMessage &) {
+        // The user leaves the box open for more than two tick intervals.
         const std::size_t before = ui.messages.size();
         pumpFor(1200);
-        reportsWhileOpen = int(ui.messages.size() - before);
+        shownWhileOpen = int(ui.messages.size() - before);
     };
     w->mnuWrite->trigger();
-    ASSERT_TRUE(ui.messages.front().text.contains(QStringLiteral("Source: OpenCommPort")));
-    ASSERT_TRUE(waitUntil([&] { return reportsWhileOpen >= 0; }));
-    EXPECT_EQ(reportsWhileOpen, 0);
-    w->mnuReturn->trigger();
-    ASSERT_TRUE(waitUntil([&] { return childOfFrame<Calibrate>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shownWhileOpen >= 0; }, 5000));
+    ui.onMessage = nullptr;
+    pumpFor(700);
+    EXPECT_EQ(shownWhileOpen, 0);
+    ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join("\n").toStdString();
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Number: 8020\r\n")));
+    EXPECT_TRUE(ui.last().text.contains(
+        QStringLiteral("Description: Write did not complete! The connection on COM1 (%1) was lost").arg(port)));
+    EXPECT_EQ(writes(), (std::vector<std::vector<std::uint8_t>>{{'p', 2, 0}, {'p', 3, 0}}));
+    EXPECT_FALSE(w->TimerWrite->isActive());
+    EXPECT_FALSE(w->MSComm2->PortOpen());
+    EXPECT_FALSE(ui.busy);
+    EXPECT_TRUE(w->mnuSample->isEnabled());
+    EXPECT_EQ(w->PBar->value(), 0);
+    EXPECT_EQ(w->fraProgress->title(), QStringLiteral("Writing Progress"));
     EXPECT_FALSE(ParamSequence::running());
 }

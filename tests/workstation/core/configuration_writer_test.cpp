@@ -13,7 +13,6 @@
 #include "workstation/rules/eeprom_map.h"
 #include "workstation_test.h"
 
-#include <QFile>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,13 +47,6 @@ std::vector<Bytes> writesAfter(kestrava::Emulator &emu, std::size_t skip)
     for (std::size_t k = skip; k < cmds.size(); ++k)
         out.push_back(cmds[k].bytes());
     return out;
-}
-
-QString errorLog(const QString &dir)
-{
-    QFile f(dir + QStringLiteral("/Logs/error.log"));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
 }
 } // namespace
 
@@ -96,13 +88,45 @@ TEST_F(WriteRoutineTest, SendsThreeBytesOrNothing)
     ASSERT_TRUE(emu.waitForCommands(2));
     testsupport::pumpFor(50);
     EXPECT_EQ(emu->receivedBytes(), (Bytes{'p', 14, 2, 'p', 255, 4})); // never a lone command byte
+    // A port that fails is the write's end, not this byte's: it is raised
+    // for the write to report once.
     comm.setPortOpen(false);
     ui.messages.clear();
-    EXPECT_FALSE(WriteRoutine(comm, 2, 0));
-    EXPECT_TRUE(errorLog(programDir()).contains(QStringLiteral("Number: 8018\r\nSource: WriteRoutine\r\n")));
+    try {
+        WriteRoutine(comm, 2, 0);
+        ADD_FAILURE() << "a closed port was not raised";
+    } catch (const RuntimeError &e) {
+        EXPECT_EQ(e.number(), err::PortNotOpen);
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Write did not complete! Operation valid only when the port is open"));
+    }
+    EXPECT_TRUE(ui.messages.empty());
 }
 
-class ConfigurationWriter : public testsupport::WorkstationTest {};
+class ConfigurationWriter : public testsupport::WorkstationTest {
+protected:
+    // The shell, and the Configuration window with its read done.
+    Configuration *openRead()
+    {
+        startShell();
+        return openAndRead(main, ui);
+    }
+
+    // The window as before the write, however the write ended.
+    void expectIdle(Configuration *c)
+    {
+        EXPECT_FALSE(c->writing());
+        EXPECT_FALSE(c->TimerWrite->isActive());
+        EXPECT_FALSE(c->MSComm2->PortOpen());
+        EXPECT_FALSE(ui.busy);
+        EXPECT_TRUE(c->mnuRead->isEnabled());
+        EXPECT_TRUE(c->mnuWrite->isEnabled());
+        EXPECT_TRUE(c->mnuTools->menuAction()->isEnabled());
+        EXPECT_EQ(c->PBar->value(), 0);
+        EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Progress"));
+        EXPECT_FALSE(ParamSequence::running());
+    }
+};
 
 TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
 {
@@ -212,16 +236,18 @@ TEST_F(ConfigurationWriter, FieldEditedBetweenItsTwoTicks)
     EXPECT_EQ(writesAfter(emu.emu(), readCommands), (std::vector<Bytes>{{'p', 2, 4}, {'p', 3, 44}}));
 }
 
-TEST_F(ConfigurationWriter, ErrorBoxesNeverLetATickRunInsideAnother)
+// Bytes refused for their values are reported one by one, and the write goes
+// on; no tick runs while a report is open, and the end says the write did not
+// complete.
+TEST_F(ConfigurationWriter, RefusedBytesAreReportedAndTheEndSaysTheWriteDidNotComplete)
 {
     KestravaOnPort emu(1);
-    startShell();
-    Configuration *c = openAndRead(main, ui);
+    Configuration *c = openRead();
     ASSERT_NE(c, nullptr);
     const std::size_t readCommands = emu->commandCount();
-    MSComm holder; // another window holds the port: the write cannot open it
-    holder.setCommPort(1);
-    holder.setPortOpen(true);
+    const Bytes before = {emu->eeprom(30), emu->eeprom(31), emu->eeprom(32)};
+    for (int cell : {30, 31, 32})
+        c->NumEdit(cell)->setValue(300); // beyond a byte
     ui.messages.clear();
     std::vector<int16_t> duringBox;
     ui.onMessage = [&](const testsupport::ShownMessage &) {
@@ -230,16 +256,79 @@ TEST_F(ConfigurationWriter, ErrorBoxesNeverLetATickRunInsideAnother)
         duringBox.push_back(int16_t(ParamIndex - before));
     };
     c->mnuWrite->trigger();
-    ParamIndex = 43;
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Write completed!")); }, 20000));
+    ParamIndex = 30;
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, 20000));
     ui.onMessage = nullptr;
-    // The open failure, then one report per tick of the steps 43 to 45, then the completion.
-    ASSERT_EQ(ui.messages.size(), 5u) << ui.texts().join("\n").toStdString();
-    EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("Source: OpenCommPort")));
-    for (int k = 1; k <= 3; ++k)
-        EXPECT_TRUE(ui.messages[std::size_t(k)].text.contains(QStringLiteral("Number: 8018\r\nSource: WriteRoutine")));
-    for (std::size_t k = 1; k < duringBox.size(); ++k)
+    ASSERT_EQ(ui.messages.size(), 4u) << ui.texts().join("\n").toStdString();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(ui.messages[std::size_t(k)].text.contains(QStringLiteral("Number: 6\r\nSource: WriteRoutine")));
+    for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(duringBox[k], 0) << k; // the counter stood still while each box was open
+    EXPECT_EQ(ui.last().text, QStringLiteral("Write did not complete! 3 of the 16 bytes could not be written; "
+                                             "their cells keep their old values."));
+    EXPECT_FALSE(ui.shown(QStringLiteral("Write completed!")));
     EXPECT_EQ(ParamIndex, 46);
+    const auto written = writesAfter(emu.emu(), readCommands);
+    ASSERT_EQ(written.size(), 13u);
+    EXPECT_EQ(written.front().at(1), 33);
+    EXPECT_EQ((Bytes{emu->eeprom(30), emu->eeprom(31), emu->eeprom(32)}), before);
+    expectIdle(c);
+}
+
+// The port lost between two ticks or under a tick's own bytes: the write ends
+// at once with one report that it did not complete, and the window is idle
+// again; no tick runs after it.
+TEST_F(ConfigurationWriter, ALostPortEndsTheWriteAtOnceWithOneReport)
+{
+    const struct { const char *name; bool inTheTick; const char *source; } cases[] = {
+        {"between two ticks", false, "MSComm2_OnComm"},
+        {"under a tick's bytes", true, "WriteRoutine"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        KestravaOnPort emu(1);
+        Configuration *c = openRead();
+        ASSERT_NE(c, nullptr);
+        const QString port = emu.path();
+        if (!k.inTheTick)
+            emu->injectFault({.kind = kestrava::FaultKind::HangUp, .onlyCommand = 'p', .onlyAddress = 4});
+        ui.messages.clear();
+        c->mnuWrite->trigger();
+        if (k.inTheTick) {
+            ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }, 5000));
+            emu->hangUp();
+            c->TimerWrite_Timer(); // before the event loop has heard of it
+        }
+        ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }, 5000));
+        testsupport::pumpFor(1200);
+        ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join("\n").toStdString();
+        const QString text = ui.last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Number: 8020\r\nSource: %1\r\n").arg(QLatin1String(k.source))))
+            << qPrintable(text);
+        const QString lost = QStringLiteral("Description: Write did not complete! The connection on COM1 (%1) was lost");
+        EXPECT_TRUE(text.contains(lost.arg(port))) << qPrintable(text);
+        expectIdle(c);
+        frame.reset();
+    }
+}
+
+// A port that cannot be opened: its own report, and the write ends before
+// its first tick.
+TEST_F(ConfigurationWriter, APortThatCannotOpenEndsTheWriteBeforeItsFirstTick)
+{
+    KestravaOnPort emu(1);
+    Configuration *c = openRead();
+    ASSERT_NE(c, nullptr);
+    const std::size_t readCommands = emu->commandCount();
+    MSComm holder; // another window holds the port
+    holder.setCommPort(1);
+    holder.setPortOpen(true);
+    ui.messages.clear();
+    c->mnuWrite->trigger();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.last().text.contains(QStringLiteral("Source: OpenCommPort")));
+    expectIdle(c);
+    testsupport::pumpFor(700);
+    EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(emu->commandCount(), readCommands);
 }
