@@ -25,8 +25,8 @@ struct PageStep {
         AskNext,  // ask for nextPage
     };
     Action action = Action::Await;
-    int32_t nextPage = 0;   // the page the download stands at once the step is done
-    bool writePage = false; // `taken` is a page of the recording: its line goes into the file
+    int32_t nextPage = 0;    // the page the download stands at once the step is done
+    bool writePage = false;  // `taken` is a page of the recording: its line goes into the file
     bool endReached = false; // `taken` is the end-of-data marker
     int32_t takenPage = -1;  // the page taken by this step (Finish, AskNext), else -1
     QByteArray taken;        // its bytes
