@@ -39,8 +39,9 @@ char letterOf(Action action)
 } // namespace
 
 // Events: a digit d is a whole answer holding page d's bytes, x a whole answer
-// of other bytes, s an answer a byte short, m the end marker, '.' a silence
-// of the watchdog's length, ! a silence whose request again could not be sent.
+// of other bytes, s an answer a byte short, l one longer than a page, e no
+// bytes at all, m the end marker, '.' a silence of the watchdog's length, ! a
+// silence whose request again could not be sent.
 // After a step that took a page: L bytes followed it, X the request for the
 // next page could not be sent; otherwise that request goes out.
 // Actions: N ask for the next page, A ask again, W await, F finish.
@@ -56,6 +57,7 @@ TEST(PageStepRule, EveryReplyAndSilence)
     } cases[] = {
         {"pages in turn, the session page dropped", "0123", "NNNN", "123", 4},
         {"wrong length: asked again, then taken", "01s2", "NNAN", "12", 3},
+        {"every wrong length: asked again each time", "01sle2", "NNAAAN", "12", 3},
         {"repeat, both answers come: the second is dropped", "01.22", "NNAWN", "12", 3},
         {"repeat, the second answer lost: taken at silence", "01.2.", "NNAWN", "12", 3},
         {"repeat, the answers differ: asked again", "01.2x2", "NNAWAN", "12", 3},
@@ -101,6 +103,8 @@ TEST(PageStepRule, EveryReplyAndSilence)
             else
                 last = requests.reply(*e == 'x'   ? pageOf(20)
                                       : *e == 's' ? pageOf(requests.page(), ws::PageSize - 1)
+                                      : *e == 'l' ? pageOf(requests.page(), 300)
+                                      : *e == 'e' ? QByteArray()
                                       : *e == 'm' ? marker()
                                                   : pageOf(*e - '0'));
             actions += letterOf(last.action);
