@@ -1,8 +1,8 @@
 // A whole memory of 2047 data pages downloaded from the Kestrava emulator
 // through the Download window, once with the emulator answering as fast as it
 // can and once paced like a 19200 baud cable. Wall time is set against the
-// waits the download must make (36 ms per page request, 4686 ms of header
-// reads, and the line time of every reply when paced); CPU time of the
+// floor that the protocol and the line allow (see Floor below), so that the
+// ratio shows what the program adds and is never below 1; CPU time of the
 // window thread against wall time.
 //
 //   bench_download [--pages N] [--paced-only | --unpaced-only]
@@ -14,6 +14,8 @@
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/ui.h"
 #include "workstation/recordings/download_window.h"
+#include "workstation/rules/device_protocol.h"
+#include "workstation/rules/header_read_plans.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,11 +24,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -69,8 +73,29 @@ public:
     void endProgram() override { std::exit(1); }
 };
 
+// The least time a download of so many page requests can take, whatever the
+// program does:
+// - the header reads' fixed waits (their replies come in during them);
+// - per page request ('d', 12 ms, page high, 12 ms, page low, 12 ms): the two
+//   waits before the last byte, since the device answers only once that byte
+//   is in; paced, that byte's time on the line (the first two cross it during
+//   the waits after them); then the longer of the wait after the last byte
+//   and the reply, which come at the same time: 264 bytes at 1920 B/s paced,
+//   nothing unpaced.
+double FloorMs(int requests, bool paced)
+{
+    const double byteMs = paced ? 10 * 1000.0 / kestrava::Emulator::kLineBaud : 0; // 8N1: ten bit times
+    const double headerMs = ws::rec::PlanWaitMs(ws::rec::ModeReadPlan()) +
+                            ws::rec::PlanWaitMs(ws::rec::FirmwareReadPlan()) +
+                            ws::rec::PlanWaitMs(ws::rec::Header1ReadPlan()) +
+                            ws::rec::PlanWaitMs(ws::rec::Header2ReadPlan());
+    const double requestMs = 2 * ws::StandardByteGapMs + byteMs +
+                             std::max<double>(ws::StandardByteGapMs, ws::PageSize * byteMs);
+    return headerMs + requests * requestMs;
+}
+
 struct Result {
-    double wallMs = 0, mandatedMs = 0, threadCpuMs = 0, processCpuMs = 0;
+    double wallMs = 0, floorMs = 0, threadCpuMs = 0, processCpuMs = 0;
     int lines = 0;
     bool ok = false;
 };
@@ -91,9 +116,8 @@ Result run(int pages, bool paced, const QString &folder)
     ws::rec::DownloadErase *window = ws::rec::DownloadWindow();
 
     const int requests = pages == 2047 ? 2048 : pages + 2; // pages 0..N and the marker page
-    const double lineMsPerReply = paced ? 264 * 10 * 1000.0 / 19200 : 0;
     Result r;
-    r.mandatedMs = requests * 36.0 + 4686 + requests * lineMsPerReply;
+    r.floorMs = FloorMs(requests, paced);
 
     const double cpu0 = threadCpuSeconds(), proc0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
@@ -114,35 +138,40 @@ Result run(int pages, bool paced, const QString &folder)
         r.lines = int(f.readAll().count("\r\n"));
     r.ok = ui.completed && r.lines == 12 + pages;
 
-    // Where the time of a page goes: from the first byte of a request to the
-    // last byte of its reply (request waits, device and line), and from there
-    // to the first byte of the next request (the workstation's turnaround).
+    // Where the time of a page goes: from its first request byte to its last
+    // (the two waits), from there to the last byte of its reply (device and
+    // line), and on to the first byte of the next request (the wait after the
+    // last byte unpaced, and the program's turn). Every request of this run
+    // is answered once, so its reply is the next 264 bytes sent.
     {
         const auto traffic = emu.traffic();
-        double requestToReplyUs = 0, turnUs = 0;
+        std::vector<std::int64_t> sentUs;
+        for (const auto &t : traffic)
+            if (t.sent)
+                sentUs.push_back(t.timeUs);
+        std::vector<kestrava::CommandRecord> asks;
+        for (const auto &c : emu.commands())
+            if (c.command == 'd' && c.timesUs.size() == 3)
+                asks.push_back(c);
+        double askUs = 0, replyUs = 0, turnUs = 0;
         int counted = 0;
-        std::int64_t requestStartUs = 0, lastReplyUs = 0;
-        for (const auto &e : emu.commands()) {
-            if (e.command != 'd' || e.timesUs.empty())
-                continue;
-            if (requestStartUs && lastReplyUs > requestStartUs) {
-                requestToReplyUs += double(lastReplyUs - requestStartUs);
-                turnUs += double(e.timesUs.front() - lastReplyUs);
+        if (!asks.empty()) {
+            const auto headerBytes =
+                std::count_if(sentUs.begin(), sentUs.end(), [&](std::int64_t t) { return t < asks[0].timesUs[0]; });
+            for (std::size_t k = 0; k + 1 < asks.size(); ++k) {
+                const std::size_t last = std::size_t(headerBytes) + (k + 1) * ws::PageSize - 1;
+                if (last >= sentUs.size())
+                    break;
+                askUs += double(asks[k].timesUs.back() - asks[k].timesUs.front());
+                replyUs += double(sentUs[last] - asks[k].timesUs.back());
+                turnUs += double(asks[k + 1].timesUs.front() - sentUs[last]);
                 ++counted;
             }
-            requestStartUs = e.timesUs.front();
-            lastReplyUs = 0;
-            for (const auto &t : traffic)
-                if (t.sent && t.timeUs > requestStartUs) {
-                    if (lastReplyUs && t.timeUs - lastReplyUs > 5000)
-                        break;
-                    lastReplyUs = t.timeUs;
-                }
         }
         if (counted)
-            std::printf("  per page: request start to last reply byte %.1f ms, then to the next request %.1f ms "
-                        "(%d pages)\n",
-                        requestToReplyUs / counted / 1000, turnUs / counted / 1000, counted);
+            std::printf("  per page: request %.2f ms, then to the last reply byte %.2f ms, then to the next "
+                        "request %.2f ms (%d pages)\n",
+                        askUs / counted / 1000, replyUs / counted / 1000, turnUs / counted / 1000, counted);
     }
     window->mnuReturn_Click();
     QApplication::processEvents();
@@ -150,12 +179,12 @@ Result run(int pages, bool paced, const QString &folder)
     return r;
 }
 
-void report(const char *name, const Result &r)
+void report(const char *name, const Result &r, double goal)
 {
-    std::printf("%-8s wall %9.0f ms  mandated %9.0f ms  ratio %.4f (goal <= 1.03)  "
+    std::printf("%-8s wall %9.0f ms  floor %9.0f ms  measured / floor %.4f (goal <= %.2f)  "
                 "GUI-thread CPU %7.0f ms = %.2f %% of wall (goal <= 5 %%)  process CPU incl. emulator %7.0f ms  "
                 "lines %d %s\n",
-                name, r.wallMs, r.mandatedMs, r.wallMs / r.mandatedMs, r.threadCpuMs, 100 * r.threadCpuMs / r.wallMs,
+                name, r.wallMs, r.floorMs, r.wallMs / r.floorMs, goal, r.threadCpuMs, 100 * r.threadCpuMs / r.wallMs,
                 r.processCpuMs, r.lines, r.ok ? "ok" : "INCOMPLETE");
     std::fflush(stdout);
 }
@@ -194,12 +223,12 @@ int main(int argc, char **argv)
     bool allOk = true;
     if (unpaced) {
         const Result r = run(pages, false, dir.path());
-        report("unpaced", r);
+        report("unpaced", r, 1.05);
         allOk &= r.ok;
     }
     if (paced) {
         const Result r = run(pages, true, dir.path());
-        report("paced", r);
+        report("paced", r, 1.01);
         allOk &= r.ok;
     }
     ws::ReleaseInstanceLock(); // before its folder goes

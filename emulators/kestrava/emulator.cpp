@@ -37,8 +37,10 @@ std::string describe(const CommandRecord &record)
     if (!record.known)
         return "rx unknown byte " + byteText(record.command);
     std::string text = "rx " + byteText(record.command);
-    for (std::uint8_t arg : record.args)
-        text += " " + std::to_string(arg);
+    for (std::uint8_t arg : record.args) {
+        text += ' ';
+        text += std::to_string(arg);
+    }
     return text;
 }
 
@@ -172,10 +174,14 @@ void Emulator::receive(std::int64_t now)
     for (ssize_t i = 0; i < n && !m_hungUp; ++i) {
         m_traffic.push_back({now, false, buf[i]});
         ++m_receivedCount;
+        // Paced, a byte is in only once its ten bits have crossed the line,
+        // after the bytes before it: the device acts on a command from then.
+        if (m_byteUs > 0)
+            m_rxLineFreeUs = std::max(now, m_rxLineFreeUs) + m_byteUs;
         if (std::optional<CommandRecord> record = m_parser.feed(buf[i], now)) {
             m_commands.push_back(*record);
             tell(describe(*record));
-            handle(*record, now);
+            handle(*record, m_byteUs > 0 ? m_rxLineFreeUs : now);
         }
     }
     m_changed.notify_all();

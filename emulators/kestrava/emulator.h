@@ -115,7 +115,10 @@ public:
     // --- Pacing ---
     // 0 = off. Paced, every byte reaches the workstation no sooner than a
     // line at that baud rate (8N1, ten bit times a byte) would deliver it:
-    // at 19200 baud 0.52 ms a byte, a 264-byte page in about 138 ms.
+    // at 19200 baud 0.52 ms a byte, a 264-byte page in about 138 ms. Bytes
+    // from the workstation cross the line as slowly: a command takes effect
+    // once its last byte is in, 0.52 ms after it was written (the log keeps
+    // the time each byte was read).
     void setPacing(int baud);
     static constexpr int kLineBaud = 19200;
 
@@ -174,6 +177,7 @@ private:
     std::int64_t m_replyTailUs = 0;  // due time of the last reply byte queued
     std::int64_t m_byteUs = 0;       // pacing: time of one byte on the line, 0 = off
     std::int64_t m_lineFreeUs = 0;   // pacing: when the line has delivered the last byte
+    std::int64_t m_rxLineFreeUs = 0; // pacing: when the last byte received has crossed the line
     int m_babbleRate = 0;
     std::int64_t m_nextBabbleUs = 0;
     int m_eraseBytesPerPage = 3;

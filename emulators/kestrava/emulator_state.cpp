@@ -240,6 +240,7 @@ void Emulator::setPacing(int baud)
         // 8 data bits, no parity, 1 stop bit: ten bit times per byte
         m_byteUs = baud > 0 ? (10 * std::int64_t{1000000} + baud - 1) / baud : 0;
         m_lineFreeUs = 0;
+        m_rxLineFreeUs = 0;
     }
     wake();
 }

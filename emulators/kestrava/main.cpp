@@ -16,7 +16,7 @@ void usage(const char *program)
 {
     std::printf("usage: %s [--link PATH] [--pace] [--log] [--linear N | --bin N]\n"
                 "  --link PATH  make a symbolic link to the port at PATH (removed at exit)\n"
-                "  --pace       send replies no faster than a 19200 baud line\n"
+                "  --pace       pace the line like a 19200 baud cable, both ways\n"
                 "  --log        print every command received and every byte sent\n"
                 "  --linear N   memory holds a linear recording of both angles, N pages\n"
                 "  --bin N      memory holds a bin (histogram) recording, N pages\n",

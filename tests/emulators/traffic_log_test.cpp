@@ -109,9 +109,10 @@ TEST(Pacing, DeliversNoSoonerThanTheLine)
         if (e.sent)
             sent.push_back(e.timeUs);
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(kPageSize));
+    // The request's last byte crosses the line first, then each reply byte.
     const std::int64_t byteUs = 521; // ten bit times at 19200 baud
     for (std::size_t i = 0; i < sent.size(); ++i)
-        ASSERT_GE(sent[i] - requested, static_cast<std::int64_t>(i + 1) * byteUs) << "byte " << i;
+        ASSERT_GE(sent[i] - requested, static_cast<std::int64_t>(i + 2) * byteUs) << "byte " << i;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The running download of the Download window: one page in flight, the next
 // requested from the receive event of the reply before, and a watchdog that
-// asks for the same page again once the device has been silent too long.
+// asks for the same page again once the device has been silent too long. The
+// page rule (PageRequests) decides what each reply and each silence lead to.
 #include "workstation/recordings/download_window.h"
 
 #include "workstation/core/device_link.h"
@@ -48,8 +49,8 @@ void DownloadErase::askAgain()
     // The device never sends unasked: whatever is on the line belongs to a
     // reply that went wrong, and must be gone before the page is asked for.
     MSComm1->DropUntilQuiet();
-    m_dropNextReply = false;
     requestPage();
+    m_requests.asked();
 }
 
 void DownloadErase::MSComm1_OnComm()
@@ -76,31 +77,37 @@ void DownloadErase::takeReply()
     lblWarning->setVisible(false);
     CommBuffer = MSComm1->Input();
     txtBufferLen->setText(QString::number(CommBuffer.size()));
-    const QByteArray reply = CommBuffer;
-    const PageStep step = NextPageStep(reply, m_dropNextReply, DownloadPage, PageCount);
+    carryOut(m_requests.reply(CommBuffer));
+}
+
+void DownloadErase::carryOut(const PageStep &step)
+{
     switch (step.action) {
     case PageStep::Action::AskAgain:
         askAgain();
         return;
+    case PageStep::Action::Await:
+        return;
     case PageStep::Action::Finish:
         // No request follows to show a reply that was too long: wait for quiet.
         if (MSComm1->DropUntilQuiet() > 0) {
-            requestPage();
+            carryOut(m_requests.longerThanAPage());
             return;
         }
         if (step.endReached)
             DownloadEndReached = true;
-        if (step.writePage && !writePage(reply))
+        if (step.writePage && !writePage(step.takenPage, step.taken))
             return;
         DownloadPage = step.nextPage;
         finishDownload();
         return;
     case PageStep::Action::AskNext:
         if (!requestNextPage(step.nextPage)) {
-            m_dropNextReply = true; // the page asked for comes to nothing; this one is asked again
+            carryOut(m_requests.longerThanAPage()); // its answer comes to nothing; this page is asked again
             return;
         }
-        if (step.writePage && !writePage(reply))
+        m_requests.movedOn();
+        if (step.writePage && !writePage(step.takenPage, step.taken))
             return;
         DownloadPage = step.nextPage;
         fraPBar->setTitle(QStringLiteral("Downloading page %1").arg(DownloadPage));
@@ -109,13 +116,13 @@ void DownloadErase::takeReply()
     }
 }
 
-bool DownloadErase::writePage(const QByteArray &reply)
+bool DownloadErase::writePage(int32_t page, const QByteArray &bytes)
 {
     PageDataLine.clear();
-    PageDataLine = PageText(reply, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
+    PageDataLine = PageText(bytes, DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels);
     // The download's own recording is on from its start to its end, whatever
     // a live window switches meanwhile.
-    if (WriteDownloadPagesToFile(DownloadPage, m_dataFile))
+    if (WriteDownloadPagesToFile(page, m_dataFile))
         return true;
     // The writer has said which page and file; nothing more goes into it.
     if (downloading())
@@ -130,14 +137,19 @@ void DownloadErase::TimerSampling_Timer()
     runEvent("TimerSampling_Timer", false, [this] {
         DownloadSeconds += 1;
         txtTimer->setText(NumberText(DownloadSeconds));
-        if (SilentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
-            TimerSampling->stop();
-            lblWarning->setVisible(true);
-            askAgain();
-            TimerSampling->start();
-        } else {
+        if (!SilentTooLong(LastReceiveTime, QDateTime::currentDateTime())) {
             lblWarning->setVisible(false);
+            return;
         }
+        const PageStep step = m_requests.silence();
+        if (step.action != PageStep::Action::AskAgain) {
+            carryOut(step); // an answer held for the repeat's is taken
+            return;
+        }
+        TimerSampling->stop();
+        lblWarning->setVisible(true);
+        askAgain();
+        TimerSampling->start();
     });
 }
 

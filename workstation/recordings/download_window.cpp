@@ -200,10 +200,11 @@ void DownloadErase::startDownload()
     PBar->setValue(0);
     MSComm1->setRThreshold(PageSize);
     DownloadEndReached = false;
-    m_dropNextReply = false;
     OpenCommPort(*MSComm1, this);
     TimerSampling->start();
+    m_requests.start(PageCount);
     requestPage();
+    m_requests.asked();
 }
 
 void DownloadErase::stopDownload()

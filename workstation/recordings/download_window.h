@@ -7,6 +7,7 @@
 #include "workstation/core/data_file.h"
 #include "workstation/platform/form_window.h"
 #include "workstation/recordings/header_reads.h"
+#include "workstation/rules/page_step.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -66,7 +67,8 @@ private:
     bool requestNextPage(int32_t page);  // false: the reply before was longer than a page
     void askAgain();                     // lets the line go quiet, then asks for DownloadPage again
     void takeReply();
-    bool writePage(const QByteArray &reply); // false: its line could not be written (download stopped)
+    void carryOut(const PageStep &step);
+    bool writePage(int32_t page, const QByteArray &bytes); // false: its line could not be written (download stopped)
     template <typename Body>
     void runEvent(const char *source, bool pointerBackOnError, Body body);
     void endStart(const QString &message);
@@ -81,7 +83,7 @@ private:
     bool m_receivePending = false;
     int m_recording = 0; // the download's own recording (SaveToFile)
     QString m_dataFile;  // the file this download writes, whatever DataFileName says meanwhile
-    bool m_dropNextReply = false; // the reply in flight answers a request made in vain
+    PageRequests m_requests; // the page requests whose answers may still come
 };
 
 // Shows the one Download window (made on first use).

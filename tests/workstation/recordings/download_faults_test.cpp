@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <sys/resource.h>
@@ -60,6 +61,79 @@ TEST_F(Download, PacedDownloadGetsBackInStepAfterEveryWrongReply)
     expectPageLines(linesOf(dataPath(QStringLiteral("paced.qdf"))), 1, 12, emu.emu());
     expectIdle();
 }
+
+// Page 3's first request is answered only after the watchdog has asked for it
+// again, and the repeat is answered 300 ms later: page 3's bytes twice, and
+// nothing in them says which request they answer. Page 4 is asked for only
+// once both are in, so neither can be taken for it, even when that request is
+// lost on the line.
+class WatchdogRepeat : public Download {
+protected:
+    static constexpr int Late = 3;
+
+    void run(bool nextRequestLost)
+    {
+        KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+        emu->loadRecording(kestrava::makeBinRecording(6));
+        Fault unanswered{FaultKind::Silence}; // answered below, after the watchdog's repeat
+        unanswered.onlyPage = Late;
+        emu->injectFault(unanswered);
+        if (nextRequestLost) {
+            Fault lost{FaultKind::Silence};
+            lost.onlyPage = Late + 1;
+            emu->injectFault(lost);
+        }
+        open();
+        ui.queueFile(dataPath(QStringLiteral("repeat.qdf")));
+        window->mnuDownload_Click();
+        const auto asked = [&](int page) {
+            const auto pages = requestedPages(emu.emu());
+            return std::count(pages.begin(), pages.end(), page);
+        };
+        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 1; }, DownloadMs));
+        Fault slowRepeat{FaultKind::Delay, 1, 300}; // for the next request: the watchdog's repeat
+        slowRepeat.onlyPage = Late;
+        emu->injectFault(slowRepeat);
+        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 2; }, DownloadMs));
+        const QByteArray page = pageBytes(emu.emu(), Late);
+        emu->sendUnsolicited(std::vector<std::uint8_t>(page.begin(), page.end())); // the first request's answer, late
+
+        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+        EXPECT_TRUE(ui.shown(Completed));
+        expectPageLines(linesOf(dataPath(QStringLiteral("repeat.qdf"))), 1, 6, emu.emu());
+        expectAllAnsweredBeforeFirstRequest(emu.emu(), Late + 1);
+    }
+
+    // Every request before the first one for page had been answered in full
+    // when it went out (here each request before it is answered once).
+    static void expectAllAnsweredBeforeFirstRequest(const kestrava::Emulator &emu, int page)
+    {
+        std::vector<std::int64_t> sent;
+        for (const auto &e : emu.traffic())
+            if (e.sent)
+                sent.push_back(e.timeUs);
+        const auto sentBefore = [&](std::int64_t t) {
+            return std::count_if(sent.begin(), sent.end(), [t](std::int64_t s) { return s < t; });
+        };
+        std::int64_t headerBytes = -1;
+        int requestsBefore = 0;
+        for (const auto &c : emu.commands()) {
+            if (c.command != 'd' || c.args.size() != 2)
+                continue;
+            if (headerBytes < 0)
+                headerBytes = sentBefore(c.timesUs.front());
+            if (c.args[0] * 256 + c.args[1] == page) {
+                EXPECT_EQ(sentBefore(c.timesUs.front()), headerBytes + requestsBefore * PageSize);
+                return;
+            }
+            ++requestsBefore;
+        }
+        ADD_FAILURE() << "page " << page << " was never asked for";
+    }
+};
+
+TEST_F(WatchdogRepeat, BothAnswersComeBeforeTheNextPageIsAskedFor) { run(false); }
+TEST_F(WatchdogRepeat, TheRepeatsAnswerIsNeverTakenForALostNextPage) { run(true); }
 
 // The device goes away mid-download: one message that names the port, the
 // download stopped, the port closed, and the program idle again.

@@ -109,10 +109,9 @@ protected:
         ASSERT_EQ(lines.size(), 12 + count);
         for (int k = 0; k < count; ++k) {
             const int page = firstPage + k;
-            EXPECT_EQ(lines[12 + k], PageRecordLine(page, PageText(pageBytes(emu, page),
-                                                                   DeviceParameters.BinLinearMode,
-                                                                   DeviceParameters.LinearChannels)))
-                << "page " << page;
+            const QString expected = PageRecordLine(
+                page, PageText(pageBytes(emu, page), DeviceParameters.BinLinearMode, DeviceParameters.LinearChannels));
+            EXPECT_EQ(lines[12 + k].toStdString(), expected.toStdString()) << "page " << page;
         }
     }
 
