@@ -5,6 +5,7 @@
 #include "workstation/recordings/download_window.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/request_after_reply.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
 #include "workstation/platform/error_log.h"
@@ -33,13 +34,10 @@ void DownloadErase::requestPage()
 
 bool DownloadErase::requestNextPage(int32_t page)
 {
-    // The device answers only once the last byte is in, so a byte that comes
-    // before it still belongs to the reply before: that reply was longer than
-    // a page. The request's own waits are the time to see it.
-    SendCommand(*MSComm1, {double(Cmd::ReadPage), double(ValueToMSB(page))});
-    Delay(StandardByteGapMs);
-    const bool quietBefore = MSComm1->InBufferCount() == 0;
-    SendCommand(*MSComm1, {double(ValueToLSB(page))});
+    // A byte that comes in before the request is whole still belongs to the
+    // reply before: that reply was longer than a page.
+    const bool quietBefore = SendRequestAfterReply(
+        *MSComm1, {double(Cmd::ReadPage), double(ValueToMSB(page)), double(ValueToLSB(page))});
     Delay(StandardByteGapMs);
     return quietBefore;
 }
