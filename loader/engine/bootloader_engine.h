@@ -58,6 +58,19 @@ public:
     bool RunDevice();
 
 private:
+    // The operations themselves. Each public one runs its own through
+    // closingOnException: an exception out of the operation's own code (no
+    // memory left) still closes the port and the progress on its way up, so
+    // that the windows are usable again when it has been reported.
+    long connectTarget();
+    bool showTargetInfo();
+    bool programDevice();
+    bool verifyDevice();
+    bool readDevice();
+    bool eraseDevice();
+    bool runDevice();
+    template <class Result> Result closingOnException(Result (BootloaderEngine::*operation)());
+
     // Link failures and the progress.
     void lostTarget();
     bool invalidReply();

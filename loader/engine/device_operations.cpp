@@ -13,6 +13,26 @@ constexpr int WordsPerEraseRow = 8;    // an erase row is this many blocks
 bool isEmpty(int32_t entry) { return entry < 0; }
 } // namespace
 
+// ---- the operations, closed on any way out -------------------------------------
+
+template <class Result> Result BootloaderEngine::closingOnException(Result (BootloaderEngine::*operation)())
+{
+    try {
+        return (this->*operation)();
+    } catch (...) {
+        failQuietly();
+        throw;
+    }
+}
+
+long BootloaderEngine::ConnectTarget() { return closingOnException(&BootloaderEngine::connectTarget); }
+bool BootloaderEngine::ShowTargetInfo() { return closingOnException(&BootloaderEngine::showTargetInfo); }
+bool BootloaderEngine::ProgramDevice() { return closingOnException(&BootloaderEngine::programDevice); }
+bool BootloaderEngine::VerifyDevice() { return closingOnException(&BootloaderEngine::verifyDevice); }
+bool BootloaderEngine::ReadDevice() { return closingOnException(&BootloaderEngine::readDevice); }
+bool BootloaderEngine::EraseDevice() { return closingOnException(&BootloaderEngine::eraseDevice); }
+bool BootloaderEngine::RunDevice() { return closingOnException(&BootloaderEngine::runDevice); }
+
 // ---- exchanges ----------------------------------------------------------------
 
 bool BootloaderEngine::sendAndAck(const char *format, long value)
@@ -162,9 +182,9 @@ bool BootloaderEngine::programData()
     return true;
 }
 
-bool BootloaderEngine::ProgramDevice()
+bool BootloaderEngine::programDevice()
 {
-    const long statusAddress = ConnectTarget();
+    const long statusAddress = connectTarget();
     if (!statusAddress) return false;
     beginOperation("%s - Programming...");
     if (m_host.programCode() && !programCode(statusAddress)) return false;
@@ -211,9 +231,9 @@ bool BootloaderEngine::verifyData()
     return true;
 }
 
-bool BootloaderEngine::VerifyDevice()
+bool BootloaderEngine::verifyDevice()
 {
-    if (!ConnectTarget()) return false;
+    if (!connectTarget()) return false;
     beginOperation("%s - Verifying...");
     if (m_host.programCode() && !verifyCode()) return false;
     if (m_host.programData() && !verifyData()) return false;
@@ -255,9 +275,9 @@ bool BootloaderEngine::readData()
     return true;
 }
 
-bool BootloaderEngine::ReadDevice()
+bool BootloaderEngine::readDevice()
 {
-    if (!ConnectTarget()) return false;
+    if (!connectTarget()) return false;
     beginOperation("%s - Reading...");
     if (!readCode() || !readData()) return false;
     ClosePort();
@@ -267,9 +287,9 @@ bool BootloaderEngine::ReadDevice()
 
 // ---- erase, run ---------------------------------------------------------------
 
-bool BootloaderEngine::EraseDevice()
+bool BootloaderEngine::eraseDevice()
 {
-    const long statusAddress = ConnectTarget();
+    const long statusAddress = connectTarget();
     if (!statusAddress) return false;
     if (!TargetInfo.CanErase) {
         // This bootloader can't erase; programming overwrites in place.
@@ -299,9 +319,9 @@ bool BootloaderEngine::EraseDevice()
     return true;
 }
 
-bool BootloaderEngine::RunDevice()
+bool BootloaderEngine::runDevice()
 {
-    if (!ConnectTarget()) return false;
+    if (!connectTarget()) return false;
     if (!SendCommand("g\n")) return false;
     ClosePort();
     return true;

@@ -53,7 +53,7 @@ bool BootloaderEngine::wakeTarget()
     return false;
 }
 
-long BootloaderEngine::ConnectTarget()
+long BootloaderEngine::connectTarget()
 {
     if (!OpenPort()) return 0;
     m_pointer = -1;
@@ -110,9 +110,9 @@ bool BootloaderEngine::readStatusCode(long statusAddress, int &deviceCode)
     return true;
 }
 
-bool BootloaderEngine::ShowTargetInfo()
+bool BootloaderEngine::showTargetInfo()
 {
-    if (!ConnectTarget()) return false;
+    if (!connectTarget()) return false;
     int version = 0;
     long statusAddress = 0;
     char reply[6];

@@ -9,6 +9,7 @@
 #include "wait.h"
 
 #include <algorithm>
+#include <new>
 
 using namespace pintra;
 using namespace loadertest;
@@ -163,6 +164,19 @@ TEST_F(EngineOperationsTest, CancelInTheMiddleStopsWithOneMessage)
     EXPECT_FALSE(host.shown);
     EXPECT_TRUE(portClosed());
     EXPECT_EQ(emu.statusWord() & 0xFF, 0xFF) << "the user code stays invalid";
+}
+
+TEST_F(EngineOperationsTest, AnExceptionOutOfAnOperationClosesThePortAndTheProgressOnItsWayUp)
+{
+    startEmulator({.deviceCode = Pic18F1220, .userStatus = 0xFF});
+    for (int k = 0; k < 2048 - 256; ++k) CodeImage[size_t(k)] = k;
+    host.onBreathe = [&] {
+        if (!host.progress.empty() && host.progress.back() > 2) throw std::bad_alloc();
+    };
+    EXPECT_THROW(engine.ProgramDevice(), std::bad_alloc);
+    EXPECT_FALSE(host.shown) << "the windows are usable again once the error has been shown";
+    EXPECT_TRUE(portClosed());
+    EXPECT_TRUE(ui.boxes.empty()) << "the error is reported once, where it is caught";
 }
 
 // Faults on a line paced at its real rate, where replies come in pieces.
