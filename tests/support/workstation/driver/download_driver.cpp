@@ -136,9 +136,11 @@ class DownloadDriverPlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "download_driver.json")
 public:
-    QObject *create(const QString &, const QString &specification) override
+    // The text after the plugin's name in QT_QPA_GENERIC_PLUGINS is the data
+    // file to download into.
+    QObject *create(const QString &, const QString &dataFile) override
     {
-        return new DownloadDriver(specification);
+        return new DownloadDriver(dataFile);
     }
 };
 
