@@ -139,14 +139,10 @@ bool WriteDownloadPagesToFile(int32_t page, const QString &path)
     });
 }
 
-void WriteAccelerometersToFile(const QString &time) { WriteAccelerometersToFile(time, DataFileName); }
-
 void WriteAccelerometersToFile(const QString &time, const QString &path)
 {
     appendRecord(QStringLiteral("WriteAccelerometersToFile"), path, AccelerometersRecordLine(time, AccX, AccY, AccZ));
 }
-
-void WriteAnglesToFile(const QString &time) { WriteAnglesToFile(time, DataFileName); }
 
 void WriteAnglesToFile(const QString &time, const QString &path)
 {

@@ -32,11 +32,9 @@ bool WriteDownloadPagesToFile(int32_t page);      // page, PageDataLine
 // The same into the file a download started with, which a live window's new
 // recording (it moves DataFileName) must not take away from it.
 bool WriteDownloadPagesToFile(int32_t page, const QString &path);
-void WriteAccelerometersToFile(const QString &time); // time, AccX, AccY, AccZ
-void WriteAnglesToFile(const QString &time);      // time, AngleX, AngleY
-// The same into the file of a live window's own recording (RecordingFile).
-void WriteAccelerometersToFile(const QString &time, const QString &path);
-void WriteAnglesToFile(const QString &time, const QString &path);
+// A live sample into the file of the window's own recording (RecordingFile).
+void WriteAccelerometersToFile(const QString &time, const QString &path); // time, AccX, AccY, AccZ
+void WriteAnglesToFile(const QString &time, const QString &path);         // time, AngleX, AngleY
 
 // File helpers shared with the other writers of text files. Lines are
 // written as Latin-1, each followed by CR LF, whole or not at all (a failed

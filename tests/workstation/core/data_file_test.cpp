@@ -235,13 +235,13 @@ TEST_F(DataFile, LiveAppendersWriteTheirSamples)
     CreateDataFile(CommonDialog1, KindAngles());
     AngleX = -12.5;
     AngleY = .3;
-    WriteAnglesToFile(QStringLiteral("0"));
+    WriteAnglesToFile(QStringLiteral("0"), DataFileName);
     AngleX = 0;
-    WriteAnglesToFile(QStringLiteral(".5"));
+    WriteAnglesToFile(QStringLiteral(".5"), DataFileName);
     EXPECT_TRUE(readAll(DataFileName).endsWith("Tares: \r\nTime(seconds),Angle X,Angle Y\r\n0,-12.5,.3\r\n.5,0,.3\r\n"));
 
     AccX = 512, AccY = 0, AccZ = 1023;
-    WriteAccelerometersToFile(QStringLiteral("1.25"));
+    WriteAccelerometersToFile(QStringLiteral("1.25"), DataFileName);
     EXPECT_TRUE(readAll(DataFileName).endsWith(".5,0,.3\r\n1.25,512,0,1023\r\n"));
 }
 
@@ -253,7 +253,7 @@ TEST_F(DataFile, DeletedFileIsMadeAnewOnlyForLiveSamples)
     CreateDataFile(CommonDialog1, KindAngles());
     ASSERT_TRUE(QFile::remove(DataFileName));
     AngleX = 1, AngleY = 2;
-    WriteAnglesToFile(QStringLiteral("0"));
+    WriteAnglesToFile(QStringLiteral("0"), DataFileName);
     EXPECT_EQ(readAll(DataFileName), QByteArray("0,1,2\r\n"));
 
     ASSERT_TRUE(QFile::remove(DataFileName));
@@ -274,8 +274,8 @@ TEST_F(DataFile, AppenderFailureGoesToTheErrorLogAndTheRecordIsLost)
     const QString pageText = QStringLiteral(": page 1 could not be written to %1").arg(QDir::toNativeSeparators(DataFileName));
     const struct { const char *source; std::function<void()> write; QString more; } cases[] = {
         {"WriteDownloadPagesToFile", [] { EXPECT_FALSE(WriteDownloadPagesToFile(1)); }, pageText},
-        {"WriteAnglesToFile", [] { WriteAnglesToFile(QStringLiteral("0")); }, QString()},
-        {"WriteAccelerometersToFile", [] { WriteAccelerometersToFile(QStringLiteral("0")); }, QString()},
+        {"WriteAnglesToFile", [] { WriteAnglesToFile(QStringLiteral("0"), DataFileName); }, QString()},
+        {"WriteAccelerometersToFile", [] { WriteAccelerometersToFile(QStringLiteral("0"), DataFileName); }, QString()},
     };
     for (const auto &c : cases) {
         ui.messages.clear();
