@@ -23,9 +23,15 @@ RuntimeError WriteNotCompleted(const RuntimeError &portError)
     return RuntimeError(portError.number(), WriteNotCompletedText() + QLatin1Char(' ') + portError.description());
 }
 
-void SendWriteByte(MSComm &control, double address, double value)
+namespace {
+
+QByteArray writeByteCommand(double address, double value)
 {
-    const QByteArray command = CommandBytes({double(Cmd::WriteByte), address, value});
+    return CommandBytes({double(Cmd::WriteByte), address, value});
+}
+
+void sendWriteCommand(MSComm &control, const QByteArray &command)
+{
     try {
         SendBytes(control, command);
     } catch (const RuntimeError &e) {
@@ -33,11 +39,19 @@ void SendWriteByte(MSComm &control, double address, double value)
     }
 }
 
+} // namespace
+
+void SendWriteByte(MSComm &control, double address, double value)
+{
+    sendWriteCommand(control, writeByteCommand(address, value));
+}
+
 bool WriteRoutine(MSComm &control, double address, double value, const QString &source)
 {
-    if (!Trap(source, [&] { CommandBytes({double(Cmd::WriteByte), address, value}); }))
+    QByteArray command;
+    if (!Trap(source, [&] { command = writeByteCommand(address, value); }))
         return false;
-    SendWriteByte(control, address, value);
+    sendWriteCommand(control, command);
     return true;
 }
 
