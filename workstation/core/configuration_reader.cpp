@@ -1,8 +1,12 @@
 // The Configuration window's read sweep: one ReadByte request per cell of the
-// sweep, each sent from the receive event of the previous reply. A reply
-// counts only when it is one byte and nothing follows it before the next
-// request has gone out (request_after_reply.h); any other reply is dropped
-// with whatever is still coming, and the same cell is asked for again.
+// sweep, each sent from the receive event of the previous reply. The device
+// answers each request with exactly one byte and nothing else tells one byte
+// from another, so the sweep counts: a reply of any other length, a byte that
+// comes before the next request has gone out, or a byte more once the line
+// has stayed quiet after the last cell makes the sweep void (sweep_check.h),
+// and it is read again from its first cell. The fields show the sweep's
+// values only once a sweep has been taken; a read that gives up leaves them
+// as they were before it.
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/device_link.h"
@@ -11,6 +15,7 @@
 #include "workstation/core/request_after_reply.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
+#include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
 #include "workstation/platform/ui.h"
 #include "workstation/rules/eeprom_map.h"
@@ -18,8 +23,16 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 
 namespace ws {
+
+QString UnreliableReadText()
+{
+    return QStringLiteral("The configuration could not be read reliably: in three reads the Kestrava's replies did "
+                          "not match the requests. The fields keep the values they showed before the Read; check "
+                          "the cable and read again.");
+}
 
 void Configuration::Form_Load()
 {
@@ -35,15 +48,22 @@ void Configuration::mnuRead_Click()
         ui().setBusy(true);
         m_state = State::Reading;
         setCommandsEnabled(false);
+        m_shownBeforeRead = shownValues();
         ClearParameters();
-        ParamIndex = FirstSweepIndex;
         PBar->setMaximum(LastSweepIndex() - FirstSweepIndex + 1);
-        ReadArray = NewReadArray();
-        m_replyInVain = false;
+        m_sweepCheck.begin();
         MSComm1->setRThreshold(1);
         OpenCommPort(*MSComm1, this);
-        sendSweepRequest();
+        startSweep();
     });
+}
+
+void Configuration::startSweep()
+{
+    ParamIndex = FirstSweepIndex;
+    ReadArray = NewReadArray();
+    PBar->setValue(0);
+    sendSweepRequest();
 }
 
 void Configuration::sendSweepRequest()
@@ -65,56 +85,93 @@ void Configuration::MSComm1_OnComm()
 void Configuration::takeSweepReply()
 {
     CommBuffer = MSComm1->Input();
-    if (CommBuffer.size() != 1 || m_replyInVain) {
-        askSweepCellAgain();
+    if (CommBuffer.size() != 1) {
+        sweepEnded(false);
         return;
     }
-    const char cellByte = CommBuffer.at(0);
+    ReadArray[ParamIndex] = CommBuffer.at(0);
     const int16_t next = int16_t(ParamIndex + 1);
-    if (next <= LastSweepIndex()) {
-        if (!SendRequestAfterReply(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(next))})) {
-            // More came after the byte: it was part of a longer reply. The
-            // answer to the request just sent goes with the rest, and this
-            // cell is asked for again.
-            m_replyInVain = true;
-            return;
-        }
-    } else if (MSComm1->DropUntilQuiet() > 0) {
-        // No request follows the last cell to show what comes after it: the
-        // line itself must stay quiet.
-        sendSweepRequest();
+    if (next <= LastSweepIndex()
+        && !SendRequestAfterReply(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(next))})) {
+        // More came after the byte: a byte came that nobody asked for.
+        sweepEnded(false);
         return;
     }
-    ReadArray[ParamIndex] = cellByte;
     ParamIndex = next;
     PBar->setValue(ParamIndex - FirstSweepIndex);
     fraProgress->setTitle(QStringLiteral("Reading %1").arg(ParamIndex));
-    if (ParamIndex > LastSweepIndex())
+    if (ParamIndex > LastSweepIndex()) {
+        // Every request has had its byte: one more, however late, means
+        // one of them was not an answer.
+        sweepEnded(MSComm1->DropUntilQuiet(MSComm::ReplyDueMs) == 0);
+    }
+}
+
+void Configuration::sweepEnded(bool balanced)
+{
+    if (!balanced) {
+        // What is still on its way belongs to the void sweep.
+        MSComm1->DropUntilQuiet(MSComm::ReplyDueMs);
+    }
+    const bool withinLimits = balanced && FieldsOutsideLimits(ReadArray).empty();
+    switch (m_sweepCheck.ended(balanced, ReadArray, withinLimits)) {
+    case SweepVerdict::Take:
         completeSweep();
+        break;
+    case SweepVerdict::ReadAgain:
+        fraProgress->setTitle(QStringLiteral("Progress"));
+        startSweep();
+        break;
+    case SweepVerdict::GiveUp:
+        giveUpSweep();
+        break;
+    }
 }
 
-void Configuration::askSweepCellAgain()
+void Configuration::finishRead()
 {
-    // The device sends nothing unasked: what is on the line belongs to a
-    // reply that went wrong, and must be gone before the cell is asked again.
-    m_replyInVain = false;
-    MSComm1->DropUntilQuiet();
-    sendSweepRequest();
-}
-
-void Configuration::completeSweep()
-{
-    setCommandsEnabled(true);
     MSComm1->setRThreshold(0);
     CloseCommPort(*MSComm1, this);
     m_state = State::Idle;
     endSequence();
-    BreakOutReadArray();
-    DisplayParameters();
+    setCommandsEnabled(true);
     PBar->setValue(0);
     fraProgress->setTitle(QStringLiteral("Progress"));
     ui().setBusy(false);
+}
+
+void Configuration::completeSweep()
+{
+    m_writable = true;
+    finishRead();
+    BreakOutReadArray();
+    DisplayParameters();
     MsgBox(QStringLiteral("Read completed!"));
+}
+
+void Configuration::giveUpSweep()
+{
+    showValues(m_shownBeforeRead);
+    finishRead();
+    MsgBox(UnreliableReadText());
+}
+
+Configuration::ShownValues Configuration::shownValues() const
+{
+    ShownValues shown;
+    for (CWNumEdit *f : m_fields)
+        shown.fields.push_back(f ? f->Value() : 0);
+    shown.opt75 = opt75Hz->isChecked();
+    shown.opt15 = opt15Hz->isChecked();
+    return shown;
+}
+
+void Configuration::showValues(const ShownValues &shown)
+{
+    for (std::size_t k = 0; k < m_fields.size() && k < shown.fields.size(); ++k)
+        if (m_fields[k])
+            m_fields[k]->setValue(shown.fields[k]);
+    selectRate(shown.opt75, shown.opt15);
 }
 
 void Configuration::BreakOutReadArray()

@@ -193,7 +193,7 @@ int Configuration::fieldCount() const
 void Configuration::setCommandsEnabled(bool on)
 {
     mnuRead->setEnabled(on);
-    mnuWrite->setEnabled(on);
+    mnuWrite->setEnabled(on && m_writable);
     mnuTools->menuAction()->setEnabled(on);
 }
 
@@ -227,6 +227,7 @@ void Configuration::ClearParameters()
 
 void Configuration::ShowMinimumValues()
 {
+    m_writable = true;
     for (CWNumEdit *f : m_fields)
         if (f)
             f->setValue(f->Minimum());
@@ -234,6 +235,7 @@ void Configuration::ShowMinimumValues()
 
 void Configuration::ShowMaximumValues()
 {
+    m_writable = true;
     for (CWNumEdit *f : m_fields)
         if (f)
             f->setValue(f->Maximum());
@@ -241,6 +243,7 @@ void Configuration::ShowMaximumValues()
 
 void Configuration::ShowDefaultValues()
 {
+    m_writable = true;
     const auto map = EepromMap();
     for (std::size_t k = 0; k < map.size(); ++k)
         if (m_fields[k])

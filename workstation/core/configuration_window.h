@@ -5,6 +5,7 @@
 #pragma once
 
 #include "workstation/platform/form_window.h"
+#include "workstation/rules/sweep_check.h"
 
 #include <QString>
 #include <vector>
@@ -81,10 +82,20 @@ private:
     void buildMenus();
     void buildFrames();
     void setCommandsEnabled(bool on);
+    // What the fields and the rate options show.
+    struct ShownValues {
+        std::vector<double> fields; // parallel to m_fields
+        bool opt75 = false, opt15 = false;
+    };
+    ShownValues shownValues() const;
+    void showValues(const ShownValues &shown);
+    void startSweep();
     void sendSweepRequest();
     void takeSweepReply();
-    void askSweepCellAgain();
+    void sweepEnded(bool balanced);
+    void finishRead();
     void completeSweep();
+    void giveUpSweep();
     void writeEnded();
     void selectRate(bool opt75, bool opt15);
     double stepSourceValue(const WriteStep &step) const;
@@ -96,9 +107,16 @@ private:
     TimedWrite *m_write = nullptr; // the write's port, failures and end
     State m_state = State::Idle;
     bool m_inEvent = false; // a receive event or tick is being handled
-    bool m_replyInVain = false; // the sweep's next reply answers a request made after a void one
+    SweepCheck m_sweepCheck;
+    ShownValues m_shownBeforeRead;
+    // The fields hold values a Write may send: a read has been taken, or a
+    // Show operation filled them; never the zeros of a read that gave up.
+    bool m_writable = false;
     bool m_closing = false;
 };
+
+// The one message of a read whose sweeps were all void.
+QString UnreliableReadText();
 
 // Opens the window as a child of the frame, or brings the open one forward.
 void ShowConfiguration();

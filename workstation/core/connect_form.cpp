@@ -98,12 +98,12 @@ bool Connect::GetOnboardParameters()
         return false;
     try {
         OpenCommPort(*MSCommTare, this);
-        MSCommTare->Input(); // whatever was waiting is not part of the reply
+        ClearLine(*MSCommTare);
         for (int cell : OnboardParameterCells()) {
             SendCommand(*MSCommTare, {double(Cmd::ReadByte), double(cell)});
             Delay(ReadWaitMs);
         }
-        const QByteArray reply = MSCommTare->Input();
+        const QByteArray reply = MSCommTare->InputUntilQuiet(); // one byte per cell, however late
         CloseCommPort(*MSCommTare, this);
         return DecodeOnboardParameters(reply, DeviceParameters);
     } catch (const RuntimeError &) {

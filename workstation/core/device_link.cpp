@@ -60,4 +60,10 @@ void SendCommand(MSComm &control, std::initializer_list<double> bytes, int gapMs
     SendBytes(control, CommandBytes(bytes), gapMs);
 }
 
+void ClearLine(MSComm &control)
+{
+    if (control.InBufferCount() > 0)
+        control.DropUntilQuiet();
+}
+
 } // namespace ws

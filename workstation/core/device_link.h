@@ -34,6 +34,11 @@ void SendCommand(MSComm &control, std::initializer_list<double> bytes, int gapMs
 QByteArray CommandBytes(std::initializer_list<double> bytes);
 void SendBytes(MSComm &control, const QByteArray &bytes, int gapMs = StandardByteGapMs);
 
+// Bytes waiting before a request are no answer to it: drops them, with
+// whatever of them is still to come, so that what the request's answer is
+// counted from starts empty.
+void ClearLine(MSComm &control);
+
 // A text that names a window in the error log (its caption, else its class).
 QString WindowText(QWidget *window);
 

@@ -129,6 +129,7 @@ void EEPROM::cmdRead_Click()
         ui().setBusy(true);
         AccessMode = ReadText();
         OpenCommPort(*MSComm1, this);
+        ClearLine(*MSComm1);
         SendCommand(*MSComm1, {double(Cmd::ReadByte), double(*address)});
         txtValue->clear();
         setControlsEnabled(false);
@@ -144,7 +145,9 @@ void EEPROM::TimerEEPROM_Timer()
         return;
     TimerEEPROM->stop(); // one check per read, never one inside another
     Trap(QStringLiteral("TimerEEPROM_Timer"), [this] {
-        CommBuffer = MSComm1->Input();
+        // The one byte that answers the request, however late it comes, and
+        // nothing more: a stray byte beside it makes two.
+        CommBuffer = MSComm1->InputUntilQuiet();
         if (CommBuffer.size() == 1)
             txtValue->setText(QString::number(uint8_t(CommBuffer.at(0))));
         else

@@ -205,24 +205,26 @@ int MSComm::InBufferCount()
     return int(m_port->bytesAvailable());
 }
 
-int MSComm::DropUntilQuiet(int quietMs, int limitMs)
+int MSComm::DropUntilQuiet(int quietMs, int limitMs) { return int(InputUntilQuiet(quietMs, limitMs).size()); }
+
+QByteArray MSComm::InputUntilQuiet(int quietMs, int limitMs)
 {
     requireOpen();
     QElapsedTimer clock;
     clock.start();
-    int dropped = 0;
+    QByteArray taken;
     for (;;) {
         pullWaiting();
         requireOpen();
-        dropped += int(m_port->readAll().size());
+        taken += m_port->readAll();
         const qint64 left = limitMs - clock.elapsed();
         if (left <= 0)
-            return dropped;
+            return taken;
         // Blocks in the driver until a byte comes or the line has been
         // quiet long enough; a port that fails returns at once (and throws above).
         if (!m_port->waitForReadyRead(int(qMin<qint64>(quietMs, left)))) {
             requireOpen();
-            return dropped;
+            return taken;
         }
     }
 }

@@ -8,10 +8,7 @@ namespace ws::rec {
 
 QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
 {
-    // Bytes waiting mean the line is still carrying an earlier reply: they
-    // go, together with whatever of it is still to come.
-    if (control.InBufferCount() > 0)
-        control.DropUntilQuiet();
+    ClearLine(control);
     Delay(plan.waitBeforeMs);
     for (const HeaderRequest &r : plan.requests) {
         if (r.address)
@@ -20,7 +17,9 @@ QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
             SendCommand(control, {r.command});
         Delay(r.waitAfterMs);
     }
-    CommBuffer = control.Input();
+    // One reply per request, however late: the count is made only once
+    // the line has stayed quiet for longer than any reply is held back.
+    CommBuffer = control.InputUntilQuiet();
     return CommBuffer;
 }
 

@@ -139,6 +139,30 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
     EXPECT_EQ(d.txtValue->text(), QString::number(emu->eeprom(2)));
 }
 
+// A stray byte on its own, with the answer held back past the dialog's
+// check: the read waits for the line to stay quiet and counts two bytes
+// rather than showing the stray one as the cell's value. A byte left waiting
+// from before the request is no answer either.
+TEST_F(EepromTool, AStrayByteBesideALateAnswerIsNeverShownAsTheValue)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu->setEeprom(2, 42);
+    EEPROM d;
+    emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
+    emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 150});
+    d.cmdRead_Click();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
+    EXPECT_EQ(ui.texts(), QStringList{LengthError});
+    EXPECT_TRUE(d.txtValue->text().isEmpty());
+
+    ui.messages.clear();
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 60});
+    d.cmdRead_Click();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
+}
+
 TEST_F(EepromTool, WritesTheLeadingNumberAsAByte)
 {
     KestravaOnPort emu(1);

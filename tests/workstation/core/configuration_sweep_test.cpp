@@ -1,0 +1,215 @@
+// The configuration read against a device whose line carries bytes nobody
+// asked for, at the device's line rate and with replies held back as a USB
+// serial adapter holds them: no stray byte may ever become a cell, and a
+// Write of what the read showed must give the device back its own EEPROM.
+#include "kestrava_fixture.h"
+#include "wait.h"
+#include "workstation/core/configuration_window.h"
+#include "workstation/core/main_form.h"
+#include "workstation/core/mdi_form.h"
+#include "workstation/core/param_sequence.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/rules/eeprom_map.h"
+#include "workstation_test.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QRadioButton>
+
+using namespace ws;
+using kestrava::FaultKind;
+using testsupport::KestravaOnPort;
+using testsupport::waitUntil;
+
+namespace {
+const QString ReadDone = QStringLiteral("Read completed!");
+const QString WriteDone = QStringLiteral("Write completed!");
+
+Configuration *openConfiguration(Main *main)
+{
+    main->mnuConfiguration_Click();
+    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
+        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
+            return c;
+    return nullptr;
+}
+
+// Every mapped cell holds a value of its own, each within its field's limits.
+kestrava::EepromImage fillDistinct(kestrava::Emulator &emu)
+{
+    const std::pair<int, int> words[] = {
+        {2, 512},    {4, 498},    {6, 530},   {8, 200},    {10, 210},   {12, 190},    {14, 1820},
+        {16, 63716}, {18, 57344}, {20, 8192}, {22, 54613}, {24, 10923}, {26, 0x1234}, {28, 0x5678},
+        {62, 512},   {64, 500},   {66, 520},  {68, 1000},  {100, 300},  {104, 2006}};
+    for (auto [cell, word] : words)
+        emu.setEepromWord(cell, uint16_t(word));
+    const std::pair<int, int> bytes[] = {{30, 3},   {31, 16},  {32, 1},  {33, 2},  {34, 1},   {42, 1},  {43, 3},
+                                         {102, 75}, {103, 14}, {106, 9}, {107, 5}, {108, 59}, {109, 7}};
+    for (auto [cell, value] : bytes)
+        emu.setEeprom(cell, uint8_t(value));
+    return emu.eepromImage();
+}
+
+// The read buffer, the fields and the rate show the device's own bytes.
+void expectShows(Configuration *c, const kestrava::EepromImage &device)
+{
+    QByteArray deviceSweep = NewReadArray();
+    for (int i = FirstSweepIndex; i <= LastSweepIndex(); ++i) {
+        deviceSweep[i] = char(device.at(std::size_t(SweepCell(i))));
+        EXPECT_EQ(uint8_t(ReadArray.at(i)), uint8_t(deviceSweep.at(i))) << "cell " << SweepCell(i);
+    }
+    DeviceParameterSet expected{};
+    BreakOutReadArray(deviceSweep, expected, [](const EepromParameter &, const QString &) {});
+    for (const EepromParameter &p : EepromMap()) {
+        if (!p.isField() || !p.member)
+            continue;
+        EXPECT_EQ(c->NumEdit(p.cell)->Value(), expected.*p.member) << p.control;
+    }
+    EXPECT_DOUBLE_EQ(c->NumEdit(20)->Value(), 45.0013733329264);
+    EXPECT_TRUE(c->opt75Hz->isChecked());
+}
+
+// Writes what the window shows and waits for the end of the write.
+void writeShown(Configuration *c, testsupport::FakeUi &ui)
+{
+    ui.messages.clear();
+    ASSERT_TRUE(c->mnuWrite->isEnabled());
+    c->mnuWrite->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, 40000));
+    EXPECT_EQ(ui.texts(), QStringList{WriteDone});
+}
+
+// Arms a stray byte on the read of a cell: it goes out alone, the cell's
+// answer gapMs after it.
+void strayBeforeAnswer(kestrava::Emulator &emu, int cell, int gapMs)
+{
+    emu.injectFault({.kind = FaultKind::Garbage, .amount = 1, .onlyCommand = 'r', .onlyAddress = cell});
+    emu.injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .onlyAddress = cell, .gapMs = gapMs});
+}
+} // namespace
+
+class ConfigurationSweepFaults : public testsupport::WorkstationTest {};
+
+// At the device's line rate a reply too long, or in two pieces, arrives a
+// byte at a time. Every such fault voids the sweep it falls in; once a
+// sweep is free of them the read shows the device's values.
+TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCells)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    const kestrava::EepromImage device = fillDistinct(emu.emu());
+    // Each reply is the cell's byte followed by extra bytes on the line, in
+    // one piece or in two; or a stray byte alone a few ms ahead of the answer.
+    const struct { int cell, extra, gapMs; bool strayFirst; } faults[] = {
+        {2, 1, 15, false},   // two bytes, the second 15 ms late
+        {6, 8, 0, false},    // nine bytes back to back
+        {7, 19, 5, false},   // twenty bytes in two pieces
+        {22, 1, 6, true},    // a stray byte, the answer 6 ms after it
+        {31, 19, 60, false}, // twenty bytes, the rest 60 ms late
+        {43, 1, 6, true},
+        {109, 8, 0, false}, // the last cell: no request follows it
+    };
+    for (const auto &f : faults) {
+        emu->injectFault({.kind = f.strayFirst ? FaultKind::Garbage : FaultKind::LongReply, .amount = f.extra,
+                          .onlyCommand = 'r', .onlyAddress = f.cell});
+        if (f.gapMs > 0)
+            emu->injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .onlyAddress = f.cell, .gapMs = f.gapMs});
+    }
+    startShell();
+    Configuration *c = openConfiguration(main);
+    // Seven faults, each voiding one sweep: the first reads give up, each
+    // after three void sweeps, and leave nothing to write.
+    for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
+        if (read > 0)
+            c->mnuRead->trigger();
+        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 30000));
+        if (!ui.shown(ReadDone)) {
+            EXPECT_EQ(ui.texts().last(), UnreliableReadText());
+            EXPECT_FALSE(c->mnuWrite->isEnabled());
+        }
+    }
+    ASSERT_TRUE(ui.shown(ReadDone));
+    EXPECT_EQ(emu->armedFaults(), 0u);
+    expectShows(c, device);
+    writeShown(c, ui);
+    EXPECT_EQ(emu->eepromImage(), device);
+}
+
+// Replies held back longer than the time between a reply and the next
+// request: a stray byte is taken for the cell it comes on, the real answer
+// for the next cell, and so on. Only the count shows it: once the line has
+// stayed quiet after the last cell there is one byte more than requests.
+class ConfigurationSweepLatency : public testsupport::WorkstationTest, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Latencies, ConfigurationSweepLatency, testing::Values(25, 40),
+                         [](const auto &info) { return "Replies" + std::to_string(info.param) + "msLate"; });
+
+TEST_P(ConfigurationSweepLatency, StrayBytesNeverShiftACellAndAWriteKeepsTheEeprom)
+{
+    const int lateMs = GetParam();
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    const kestrava::EepromImage device = fillDistinct(emu.emu());
+    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = lateMs});
+    strayBeforeAnswer(emu.emu(), 4, lateMs);   // early in the sweep
+    strayBeforeAnswer(emu.emu(), 109, lateMs); // on the last cell
+    startShell();
+    Configuration *c = openConfiguration(main);
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 30000));
+    EXPECT_EQ(ui.texts(), QStringList{ReadDone});
+    // Two void sweeps, then one whole sweep.
+    EXPECT_EQ(emu->armedFaults(), 1u); // only the delay is left
+    std::size_t reads = 0;
+    for (const auto &cmd : emu->commands())
+        reads += cmd.command == 'r';
+    EXPECT_GT(reads, SweepCells().size() + 4);
+    expectShows(c, device);
+    writeShown(c, ui);
+    EXPECT_EQ(emu->eepromImage(), device);
+}
+
+// A device whose line always carries a stray byte cannot be read: the read
+// says so once and leaves the fields as they were before it.
+TEST_F(ConfigurationSweepFaults, ThreeVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
+{
+    KestravaOnPort emu(1);
+    const kestrava::EepromImage device = fillDistinct(emu.emu());
+    emu->injectFault({.kind = FaultKind::Garbage, .times = 3, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
+    startShell();
+    Configuration *c = openConfiguration(main);
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
+    // Nothing was read: the fields show what they did before, and there is
+    // nothing to write.
+    EXPECT_EQ(c->NumEdit(2)->Value(), 0);
+    EXPECT_FALSE(c->mnuWrite->isEnabled());
+    EXPECT_TRUE(c->mnuRead->isEnabled());
+    EXPECT_TRUE(c->mnuTools->menuAction()->isEnabled());
+    EXPECT_FALSE(c->MSComm1->PortOpen());
+    EXPECT_FALSE(ui.busy);
+    EXPECT_FALSE(ParamSequence::running());
+
+    ui.messages.clear();
+    c->mnuRead->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    EXPECT_EQ(ui.texts(), QStringList{ReadDone});
+    expectShows(c, device);
+    const DeviceParameterSet afterRead = DeviceParameters;
+
+    // After a read, the values a user typed stay what they were too.
+    c->NumEdit(31)->setValue(9);
+    c->opt15Hz->setChecked(true);
+    emu->injectFault({.kind = FaultKind::Garbage, .times = 3, .amount = 1, .onlyCommand = 'r', .onlyAddress = 100});
+    ui.messages.clear();
+    c->mnuRead->trigger();
+    EXPECT_EQ(c->NumEdit(31)->Value(), 0); // cleared while reading
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
+    EXPECT_EQ(c->NumEdit(31)->Value(), 9);
+    EXPECT_EQ(c->NumEdit(2)->Value(), 512);
+    EXPECT_TRUE(c->opt15Hz->isChecked());
+    EXPECT_FALSE(c->opt75Hz->isChecked());
+    EXPECT_EQ(DeviceParameters.Averages, afterRead.Averages);
+    EXPECT_TRUE(c->mnuWrite->isEnabled());
+}
