@@ -2,6 +2,7 @@
 // asked for, at the device's line rate and with replies held back as a USB
 // serial adapter holds them: no stray byte may ever become a cell, and a
 // Write of what the read showed must give the device back its own EEPROM.
+#include "configuration_fixture.h"
 #include "kestrava_fixture.h"
 #include "wait.h"
 #include "workstation/core/configuration_window.h"
@@ -22,20 +23,12 @@
 using namespace ws;
 using kestrava::FaultKind;
 using testsupport::KestravaOnPort;
+using testsupport::openConfiguration;
 using testsupport::waitUntil;
 
 namespace {
 const QString ReadDone = QStringLiteral("Read completed!");
 const QString WriteDone = QStringLiteral("Write completed!");
-
-Configuration *openConfiguration(Main *main)
-{
-    main->mnuConfiguration_Click();
-    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
-        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
-            return c;
-    return nullptr;
-}
 
 // Every mapped cell holds a value of its own, each within its field's limits.
 kestrava::EepromImage fillDistinct(kestrava::Emulator &emu)

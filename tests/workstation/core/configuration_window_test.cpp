@@ -1,3 +1,4 @@
+#include "configuration_fixture.h"
 #include "kestrava_fixture.h"
 #include "wait.h"
 #include "workstation/core/configuration_window.h"
@@ -22,19 +23,11 @@
 
 using namespace ws;
 using testsupport::KestravaOnPort;
+using testsupport::openConfiguration;
 using testsupport::waitUntil;
 
 namespace {
 const QString ReadDone = QStringLiteral("Read completed!");
-
-Configuration *openConfiguration(Main *main)
-{
-    main->mnuConfiguration_Click();
-    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
-        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
-            return c;
-    return nullptr;
-}
 
 bool toolsEnabled(Configuration *c) { return c->mnuTools->menuAction()->isEnabled(); }
 

@@ -1,3 +1,4 @@
+#include "configuration_fixture.h"
 #include "kestrava_fixture.h"
 #include "wait.h"
 #include "workstation/core/configuration_window.h"
@@ -30,11 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 Configuration *openAndRead(Main *main, testsupport::FakeUi &ui)
 {
-    main->mnuConfiguration_Click();
-    Configuration *found = nullptr;
-    for (QMdiSubWindow *sub : Frame()->area()->subWindowList())
-        if (auto *c = qobject_cast<Configuration *>(sub->widget()))
-            found = c;
+    Configuration *found = testsupport::openConfiguration(main);
     if (found && !waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }, 20000))
         return nullptr;
     return found;
