@@ -80,6 +80,8 @@ DeviceModel::Outcome DeviceModel::execute(const CommandRecord &command, double s
         break;
     }
     case cmd::EraseMemory:
+        if (ignoresErase)
+            break;
         for (Page &page : pages)
             page.fill(0xFF);
         ++eraseCount;

@@ -48,6 +48,7 @@ struct DeviceModel {
     AngleWords angles;                  // level: both 0
     bool sweep = false;                 // slow sine sweep instead of the fixed samples
     int eraseCount = 0;                 // erases begun
+    bool ignoresErase = false;          // 'e' does nothing
     int startLoggingCount = 0;          // 'X' commands received
 };
 

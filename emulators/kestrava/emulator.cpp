@@ -22,6 +22,9 @@ namespace {
 // reading does not make the queue grow without end.
 constexpr std::size_t kBabbleQueueLimit = 4096;
 
+// The last byte of each page's report while the memory is erased.
+constexpr std::uint8_t kErasedPageMark = 0x65;
+
 std::string byteText(std::uint8_t b)
 {
     char buf[8];
@@ -247,18 +250,26 @@ std::int64_t Emulator::queueReply(const std::vector<std::uint8_t> &bytes, std::i
 
 void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
 {
-    const std::int64_t durationUs = std::chrono::duration_cast<std::chrono::microseconds>(m_eraseDuration).count();
-    m_eraseEndUs = startUs + durationUs;
+    using std::chrono::microseconds;
+    const std::int64_t durationUs = std::chrono::duration_cast<microseconds>(m_eraseDuration).count();
+    const std::int64_t pauseUs = std::chrono::duration_cast<microseconds>(m_erasePause).count();
+    m_eraseEndUs = startUs + durationUs + (m_eraseBursts - 1) * pauseUs;
     m_replyTailUs = std::max(m_replyTailUs, m_eraseEndUs); // busy until the erase is done
     if (fx.silence)
         return;
-    const int nominal = kPageCount * m_eraseBytesPerPage;
-    const int total = std::max(0, nominal - fx.cutBytes + fx.extraBytes);
+    // Each page's report: its number, high byte first, and the mark.
+    const int perPage = std::max(1, m_eraseBytesPerPage);
+    const int total = std::max(0, kPageCount * m_eraseBytesPerPage - fx.cutBytes);
     for (int i = 0; i < total; ++i) {
-        const int pageNumber = std::min(i / std::max(1, m_eraseBytesPerPage), kPageCount - 1);
-        const std::int64_t due = startUs + durationUs * (i + 1) / std::max(1, total);
-        queueAt(due, static_cast<std::uint8_t>(pageNumber & 0xFF));
+        const int pageNumber = std::min(i / perPage, kPageCount - 1);
+        const std::uint8_t report[3] = {static_cast<std::uint8_t>(pageNumber >> 8),
+                                        static_cast<std::uint8_t>(pageNumber & 0xFF), kErasedPageMark};
+        const std::int64_t burst = std::int64_t{i} * m_eraseBursts / total;
+        const std::int64_t due = startUs + durationUs * (i + 1) / total + burst * pauseUs;
+        queueAt(due, report[(i % perPage) % 3]);
     }
+    for (int i = 0; i < fx.extraBytes; ++i)
+        queueAt(m_eraseEndUs, noise());
 }
 
 void Emulator::sendDue(std::int64_t now)

@@ -81,11 +81,21 @@ public:
     void setSamplingWord(std::uint16_t hertzTimes10);
 
     // --- Erase and logging ---
-    // While erasing, the device sends bytesPerPage bytes per page, for the
-    // 2048 pages, spread evenly over duration, then falls silent. Replies
-    // to commands received meanwhile wait for the erase to end.
-    // Default: 3 bytes per page over 6 s.
+    // While erasing, the device reports every page it has erased: the page
+    // number, high byte first, then 0x65. It sends bytesPerPage bytes per
+    // page (3: the report as it is; fewer: its first bytes; more: the report
+    // again from its start), for the 2048 pages in order, spread evenly over
+    // duration, then falls silent. Replies to commands received meanwhile
+    // wait for the erase to end. Default: 3 bytes per page over 6 s.
     void setEraseProgress(int bytesPerPage, std::chrono::milliseconds duration);
+    // The progress in that many bursts of equal length, with pause of
+    // silence between two (the erase takes that much longer).
+    // Default: 1 burst, no pause.
+    void setEraseBursts(int bursts, std::chrono::milliseconds pause);
+    // On: 'e' is taken and does nothing (no erase, no progress), as on a
+    // device that lacks the command; faults armed on 'e' still put their
+    // bytes on the line (Garbage, late with Delay). Default: off.
+    void setIgnoresErase(bool on);
     bool eraseInProgress() const;
     int eraseCount() const;        // erase commands carried out
     int startLoggingCount() const; // 'X' commands received
@@ -182,6 +192,8 @@ private:
     std::int64_t m_nextBabbleUs = 0;
     int m_eraseBytesPerPage = 3;
     std::chrono::milliseconds m_eraseDuration{6000};
+    int m_eraseBursts = 1;
+    std::chrono::milliseconds m_erasePause{0};
     std::int64_t m_eraseEndUs = 0;
     std::int64_t m_lastStartLoggingUs = 0;
     std::uint32_t m_noiseState = 0x2545F491u;

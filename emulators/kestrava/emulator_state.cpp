@@ -125,6 +125,19 @@ void Emulator::setEraseProgress(int bytesPerPage, std::chrono::milliseconds dura
     m_eraseDuration = std::max(duration, std::chrono::milliseconds{0});
 }
 
+void Emulator::setEraseBursts(int bursts, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_eraseBursts = std::max(1, bursts);
+    m_erasePause = std::max(pause, std::chrono::milliseconds{0});
+}
+
+void Emulator::setIgnoresErase(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_model.ignoresErase = on;
+}
+
 bool Emulator::eraseInProgress() const
 {
     std::lock_guard lock(m_mutex);

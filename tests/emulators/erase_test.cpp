@@ -1,5 +1,6 @@
-// The erase: memory to 0xFF, progress bytes spread over the erase time, then
-// silence; commands that come meanwhile are answered after it.
+// The erase: memory to 0xFF, a report of every page spread over the erase
+// time (in bursts when asked), then silence; commands that come meanwhile are
+// answered after it. A device may also ignore the command.
 #include "emulator.h"
 #include "pty_client.h"
 
@@ -23,7 +24,16 @@ std::int64_t commandTime(const Emulator &emu, std::uint8_t command)
     return -1;
 }
 
-TEST(Erase, ErasesEveryPageAndSendsThreeBytesPerPageSpreadOverTheEraseTime)
+// Every page's report: the page number, high byte first, and 0x65.
+Bytes pageReports(int from, int to)
+{
+    Bytes out;
+    for (int page = from; page <= to; ++page)
+        out.insert(out.end(), {static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page & 0xFF), 0x65});
+    return out;
+}
+
+TEST(Erase, ErasesEveryPageAndReportsThemInOrderSpreadOverTheEraseTime)
 {
     Emulator emu;
     emu.setEraseProgress(3, kEraseTime);
@@ -31,7 +41,7 @@ TEST(Erase, ErasesEveryPageAndSendsThreeBytesPerPageSpreadOverTheEraseTime)
     PtyClient client(emu.portPath());
 
     client.write({'e'});
-    EXPECT_EQ(client.readExactly(kProgressBytes).size(), kProgressBytes);
+    EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
     ASSERT_TRUE(emu.waitForOutputDrained(10s));
     EXPECT_EQ(emu.sentBytes().size(), kProgressBytes) << "silent after the progress";
     EXPECT_EQ(emu.eraseCount(), 1);
@@ -80,6 +90,54 @@ TEST(Erase, BytesPerPageAndSilenceAreSettable)
     EXPECT_EQ(emu.page(7), erasedPage()) << "a silent erase still erases";
     EXPECT_EQ(emu.pendingOutput(), 0u);
     EXPECT_EQ(emu.eraseCount(), 2);
+}
+
+// In bursts, the reports stop for the pause between two, and the erase
+// takes that much longer.
+TEST(Erase, ProgressInBurstsFallsSilentBetweenThem)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, kEraseTime);
+    emu.setEraseBursts(3, 500ms);
+    PtyClient client(emu.portPath());
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+
+    std::vector<std::int64_t> sentAt;
+    for (const ByteEvent &e : emu.traffic())
+        if (e.sent)
+            sentAt.push_back(e.timeUs);
+    ASSERT_EQ(sentAt.size(), kProgressBytes);
+    std::vector<std::int64_t> gaps;
+    for (std::size_t i = 1; i < sentAt.size(); ++i)
+        gaps.push_back(sentAt[i] - sentAt[i - 1]);
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    EXPECT_GE(gaps[1], 450000) << "two pauses";
+    EXPECT_LT(gaps[2], 200000) << "and no third";
+    EXPECT_GE(sentAt.back() - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 1s).count());
+}
+
+// A device that ignores the erase erases nothing and reports nothing; what
+// a fault puts on the line for the command still goes out, late if asked.
+TEST(Erase, AnIgnoredEraseLeavesThePagesAndSendsOnlyWhatAFaultAdds)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, kEraseTime);
+    emu.setIgnoresErase(true);
+    emu.setPage(7, Page{});
+    emu.injectFault({FaultKind::Garbage, 1, 6, 'e'});
+    emu.injectFault({FaultKind::Delay, 1, 300, 'e'});
+    PtyClient client(emu.portPath());
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(6).size(), 6u);
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    EXPECT_EQ(emu.sentBytes().size(), 6u);
+    const auto events = emu.traffic();
+    EXPECT_GE(events.back().timeUs - commandTime(emu, 'e'), 300000);
+    EXPECT_EQ(emu.page(7), Page{});
+    EXPECT_EQ(emu.eraseCount(), 0);
+    EXPECT_FALSE(emu.eraseInProgress());
 }
 
 } // namespace

@@ -75,11 +75,13 @@ void RaiseFileOpenFailure(const QString &path)
     RaiseError(err::PathFileAccess);
 }
 
-void RemoveUnfinishedFile(const QString &path)
+bool RemoveUnfinishedFile(const QString &path)
 {
     // Only a file of its own: a path such as /dev/full is no file to remove.
     if (QFileInfo(path).isFile())
         QFile::remove(path);
+    const QFileInfo left(path);
+    return !left.exists() && !left.isSymLink();
 }
 
 void WriteTextLines(const QString &path, const QStringList &lines)

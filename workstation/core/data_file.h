@@ -44,8 +44,9 @@ void WriteAnglesToFile(const QString &time, const QString &path);         // tim
 void WriteTextLines(const QString &path, const QStringList &lines); // creates or empties the file
 void AppendTextLine(const QString &path, const QString &line);     // creates the file when missing
 // Removes a file that a failed write left unfinished; a path that names no
-// plain file (a device) is left alone.
-void RemoveUnfinishedFile(const QString &path);
+// plain file (a device) is left alone. True when nothing is left under the
+// path.
+bool RemoveUnfinishedFile(const QString &path);
 // The error for a file that would not open: 76 when its folder is missing, else 75.
 [[noreturn]] void RaiseFileOpenFailure(const QString &path);
 

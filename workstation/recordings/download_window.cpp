@@ -183,12 +183,15 @@ void DownloadErase::startDownload()
         endStart(QStringLiteral("Download operation cancelled!"));
         return;
     }
-    m_recording = SwitchRecordingOn();
     mnuDownload->setEnabled(true);
     if (DataFileName.isEmpty()) {
-        endStart(QString()); // CreateDataFile has told why the file could not be written
+        // CreateDataFile has told why the file could not be written. Without
+        // a file of its own the download takes no recording over: a live
+        // window's recording goes on into its file.
+        endStart(QString());
         return;
     }
+    m_recording = SwitchRecordingOn();
     m_dataFile = DataFileName;
 
     ui().setBusy(true);

@@ -184,7 +184,7 @@ void Launch::Timer1_Timer()
         }
         using Step = EraseTickOutcome::Step;
         const EraseTickOutcome tick =
-            EraseTick(m_erase, int(CommBuffer.size()), m_sinceErase.elapsed(), lost.has_value());
+            EraseTick(m_erase, CommBuffer, m_sinceErase.elapsed(), lost.has_value());
         switch (tick.step) {
         case Step::Progress:
             ErasePage = tick.page;

@@ -1,8 +1,9 @@
 // The launch of a logging session. It has no window of its own: it works on
 // the main window's erase frame, progress bar, timer and serial control,
 // stamps the launch time into the device, has it erase its memory and start
-// logging, follows the erase and tells the user to unplug the cable once the
-// erase has been seen to its end (launch_rules.h).
+// logging, follows the erase by the pages the device reports and tells the
+// user to unplug the cable once the last page has been reported and the line
+// has fallen quiet (launch_rules.h).
 #pragma once
 
 #include "workstation/rules/launch_rules.h"
@@ -26,7 +27,6 @@ public:
     // The one launch of the main window (made on first use).
     static Launch *of(Main *main);
 
-    double eraseByteCount() const { return m_erase.byteCount; }
     double erasePage() const { return ErasePage; }
 
 public slots:
@@ -42,7 +42,7 @@ private:
     void setNavItems(bool connect, std::optional<bool> others);
 
     Main *m_main;
-    EraseWatch m_erase; // its byteCount is EraseByteCount
+    EraseWatch m_erase; // the page reports read so far
     QElapsedTimer m_sinceErase; // from the erase command on
     double ErasePage = 0;
     bool m_inTick = false;

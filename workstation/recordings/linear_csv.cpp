@@ -48,12 +48,17 @@ public:
             RaiseError(err::DiskFull);
         m_finished = true;
     }
+    // Gives up an unfinished file; true when none is left under its name.
+    bool discard()
+    {
+        m_finished = true;
+        m_file.close();
+        return RemoveUnfinishedFile(m_file.fileName());
+    }
     ~CsvOut()
     {
-        if (m_finished)
-            return;
-        m_file.close();
-        RemoveUnfinishedFile(m_file.fileName());
+        if (!m_finished)
+            discard();
     }
 
 private:
@@ -102,8 +107,10 @@ void MakeLinearCSV(QString &FileName)
         try {
             writeCsv(data, csv);
         } catch (const RuntimeError &e) {
-            RaiseError(e.number(), {QStringLiteral("the CSV file %1 was not finished and has been removed")
-                                        .arg(QDir::toNativeSeparators(csvName))});
+            const QString outcome = csv.discard() ? QStringLiteral("has been removed")
+                                                  : QStringLiteral("could not be removed");
+            RaiseError(e.number(), {QStringLiteral("the CSV file %1 was not finished and %2")
+                                        .arg(QDir::toNativeSeparators(csvName), outcome)});
         }
     });
 }

@@ -12,7 +12,7 @@ namespace ws::rec {
 
 // Writes the CSV file of a linear data file, whole or not at all: a failure
 // goes to the error log with Source "MakeLinearCSV", and a CSV file that was
-// begun is removed and named in the report.
+// begun is removed; the report names it and says whether it could be.
 void MakeLinearCSV(QString &FileName);
 
 } // namespace ws::rec

@@ -1,9 +1,10 @@
 // The arithmetic and the decisions of a launch: the seven launch-time cells
-// taken from one clock reading, and the erase rule that turns the bytes the
-// device sends while erasing into the page it has reached, and tells when
-// the erase is over, was never confirmed, or can no longer be followed.
+// taken from one clock reading, and the erase rule that reads the device's
+// page reports while it erases, shows the page it has reached, and tells
+// when the erase is over, was never confirmed, or can no longer be followed.
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <array>
 #include <cstdint>
@@ -21,27 +22,33 @@ std::array<CellWrite, 7> LaunchTimeCells(const QDateTime &now);
 
 inline constexpr int LastPage = 2047;
 
-// How long after the erase command the first progress may take. A device
-// that has taken the command starts erasing at once and reports the pages
-// as it goes, so its first bytes are due long before the launch first looks:
-// after the one-second wait before the start command and the first timer
-// tick, some 1.25 s after the erase command. Five seconds leave a slow
-// adapter or a late start several times that margin, and keep short the
+// While it erases, the device reports every page it has erased with three
+// bytes: the page number, high byte first, then this mark.
+inline constexpr uint8_t ErasedPageMark = 0x65;
+
+// How long the erase may go without a page report: from the erase command to
+// the first report, and between two reports. A device that has taken the
+// command starts erasing at once and reports the pages as it goes, so its
+// first report is due long before the launch first looks: after the
+// one-second wait before the start command and the first timer tick, some
+// 1.25 s after the erase command. Five seconds leave a slow adapter, a late
+// start or a pause in the erase several times that margin, and keep short the
 // wait of a user whose device ignored the command.
-inline constexpr int FirstEraseProgressLimitMs = 5000;
+inline constexpr int EraseProgressLimitMs = 5000;
 
 // What the launch knows of the erase between ticks.
 struct EraseWatch {
-    double byteCount = 0; // bytes counted so far, less 2 for every counted tick
-    bool begun = false;   // a tick has counted progress
+    QByteArray pending;      // the start of a page report not yet whole
+    int page = -1;           // the last page reported, -1 before the first
+    int64_t lastReportMs = 0; // when it came, in ms since the erase command (0: none yet)
 };
 
 struct EraseTickOutcome {
     enum class Step {
         Progress,     // the erase reached page
-        Waiting,      // no progress yet, still within the limit
-        Over,         // progress had begun and the device fell silent: logging has begun
-        NotConfirmed, // no progress came within the limit
+        Waiting,      // no new page this tick, still within the limit
+        Over,         // the last page was reported and the line is quiet: logging has begun
+        NotConfirmed, // no page report within the limit: the erase was not seen to its end
         LineLost,     // the port went away: nothing more can be seen
     };
     Step step = Step::Waiting;
@@ -50,12 +57,14 @@ struct EraseTickOutcome {
     bool operator==(const EraseTickOutcome &) const = default;
 };
 
-// One tick of the erase. n bytes were waiting, msSinceErase have passed
-// since the erase command went out, lineLost: the port was lost. A tick of
-// 4 bytes or more counts: byteCount grows by n - 2 and the page reached is
-// byteCount / 3, rounded, at most 2047. A tick of fewer bytes ends the
-// erase once progress has begun; before that the launch waits for it up to
-// FirstEraseProgressLimitMs.
-EraseTickOutcome EraseTick(EraseWatch &watch, int n, int64_t msSinceErase, bool lineLost);
+// One tick of the erase: bytes is everything that was waiting, msSinceErase
+// the time since the erase command went out, lineLost: the port was lost.
+// The bytes are read as page reports (page high, page low, ErasedPageMark);
+// a report whose page is no further than the last one, or beyond LastPage,
+// and any byte that does not begin a report, is no progress and is passed
+// over, and the start of a report is kept for the next tick. The erase is
+// over on the first quiet tick (no byte at all) after LastPage has been
+// reported; with no new page for EraseProgressLimitMs it is not confirmed.
+EraseTickOutcome EraseTick(EraseWatch &watch, const QByteArray &bytes, int64_t msSinceErase, bool lineLost);
 
 } // namespace ws::rec

@@ -185,8 +185,8 @@ TEST_F(RunningDownload, BabblingDeviceNeverBreaksTheFile)
         EXPECT_EQ(lines[k].split(',').size(), 133) << k;
 }
 
-// A data file whose header cannot be written: one message, no file, and no
-// page asked for.
+// A data file whose header cannot be written: one message, no file, no
+// page asked for, and no recording switched on for a file that is not there.
 TEST_F(Download, UnwritableFileEndsWithOneMessageAndNoFile)
 {
     KestravaOnPort emu(1);
@@ -210,7 +210,7 @@ TEST_F(Download, UnwritableFileEndsWithOneMessageAndNoFile)
         EXPECT_TRUE(ui.messages[0].text.startsWith(QStringLiteral("The data file could not be written")));
         EXPECT_FALSE(QFile::exists(c.path));
         EXPECT_TRUE(requestedPages(emu.emu()).empty());
-        EXPECT_TRUE(SaveToFile);
+        EXPECT_FALSE(SaveToFile);
         expectIdle();
     }
 }

@@ -8,6 +8,7 @@
 #include "workstation/rules/launch_rules.h"
 #include "workstation_test.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QProgressBar>
@@ -243,12 +244,14 @@ protected:
         start();
     }
     // A device on COM1 whose erase sends about what the paced line carries
-    // in its time (6144 bytes); progressLateMs: its progress begins late.
-    void plugIn(int progressLateMs = 0)
+    // in its time (6144 bytes); progressLateMs: its progress begins late;
+    // bursts: it comes in that many bursts, each 2 s after the one before.
+    void plugIn(int progressLateMs = 0, int bursts = 1)
     {
         device.reset();
         device.emplace(1, kestrava::EmulatorOptions{"", kestrava::Emulator::kLineBaud});
         (*device)->setEraseProgress(3, 3500ms);
+        (*device)->setEraseBursts(bursts, 2000ms);
         if (progressLateMs > 0)
             (*device)->injectFault({kestrava::FaultKind::Delay, 1, progressLateMs, 'e'});
     }
@@ -287,6 +290,21 @@ protected:
         EXPECT_FALSE(main->fraErase->isVisible());
         EXPECT_EQ(main->fraErase->title(), QStringLiteral("Erase"));
     }
+    // How often the device fell silent for at least ms between two bytes
+    // it sent.
+    int quietStretchesOnTheLine(int ms)
+    {
+        int count = 0;
+        std::int64_t last = -1;
+        for (const kestrava::ByteEvent &e : (*device)->traffic()) {
+            if (!e.sent)
+                continue;
+            if (last >= 0 && e.timeUs - last >= ms * 1000)
+                ++count;
+            last = e.timeUs;
+        }
+        return count;
+    }
     double msFromEraseCommandToMessage()
     {
         const auto commands = (*device)->commands();
@@ -301,27 +319,41 @@ protected:
     std::int64_t toldUs = 0;
 };
 
-// The device goes away during the erase, once its progress shows or while
-// the launch still waits for it: one report that names the port, and the
-// main window back as after a failed launch.
+// The device goes away during the erase, once its progress shows, 1.5 s
+// into a pause of it, or while the launch still waits for it: one report that
+// names the port, and the main window back as after a failed launch.
 TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
 {
-    const struct { const char *when; int progressLateMs; bool afterProgress; } cases[] = {
-        {"during the progress", 0, true},
-        {"before any progress", 3000, false},
+    const struct {
+        const char *when;
+        int progressLateMs;
+        int bursts;
+        int hangUpAtPage; // once the window showed it (-1: once the start command is in)
+        int hangUpAfterMs; // that much later
+    } cases[] = {
+        {"during the progress", 0, 1, 100, 0},
+        {"in a pause of the progress", 0, 2, 1023, 1500}, // the first burst ends with page 1023
+        {"before any progress", 3000, 1, -1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.when);
-        plugIn(c.progressLateMs);
+        plugIn(c.progressLateMs, c.bursts);
+        QElapsedTimer sinceDue;
         onTick = [&] {
-            const bool due = c.afterProgress ? lastPage >= 100 : (*device)->commandCount() >= 9; // 'X' is in
-            if (due && !(*device)->isHungUp())
+            const bool due = c.hangUpAtPage >= 0 ? lastPage >= c.hangUpAtPage : (*device)->commandCount() >= 9;
+            if (due && !sinceDue.isValid())
+                sinceDue.start();
+            if (due && sinceDue.elapsed() >= c.hangUpAfterMs && !(*device)->isHungUp())
                 (*device)->hangUp();
         };
         const QString port = device->path();
         const QString text = launchUntilTold();
         EXPECT_TRUE((*device)->isHungUp());
-        EXPECT_EQ(lastPage >= 100, c.afterProgress);
+        if (c.hangUpAtPage < 0)
+            EXPECT_EQ(lastPage, -1);
+        else
+            EXPECT_GE(lastPage, c.hangUpAtPage);
+        EXPECT_LT(lastPage, rec::LastPage);
         EXPECT_TRUE(text.startsWith(LostDuringErase)) << qPrintable(text);
         EXPECT_TRUE(text.contains(QStringLiteral("The connection on COM1 (%1) was lost").arg(port)))
             << qPrintable(text);
@@ -340,27 +372,60 @@ TEST_F(LaunchErase, NoEraseProgressIsNeverTakenForTheEndOfTheErase)
     EXPECT_EQ(launchUntilTold(), NotConfirmed);
     EXPECT_EQ((*device)->eraseCount(), 1);
     EXPECT_EQ((*device)->startLoggingCount(), 1);
-    EXPECT_GE(msFromEraseCommandToMessage(), double(rec::FirstEraseProgressLimitMs));
+    EXPECT_GE(msFromEraseCommandToMessage(), double(rec::EraseProgressLimitMs));
     EXPECT_EQ(lastPage, -1);
     expectFailedLaunchAfterOneReport();
 }
 
-// Progress that starts late, within the limit, is followed to its end as
-// any other: the user is told to unplug only once the device fell silent.
-TEST_F(LaunchErase, LateProgressWithinTheLimitIsFollowedToTheEnd)
+// A device that ignored the erase command and sent six stray bytes instead,
+// at once or 3 s later: nothing was erased, and the bytes are no progress.
+// The launch says the erase was not confirmed, never that logging began.
+TEST_F(LaunchErase, StrayBytesInsteadOfProgressAreNeverTakenForAnErase)
 {
-    plugIn(2500);
-    bool quietWhenTold = false;
-    ui.onMessage = [&](const testsupport::ShownMessage &m) {
-        if (m.text == Unplug)
-            quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+    const struct { const char *when; int lateMs; } cases[] = {{"at once", 0}, {"3 s late", 3000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        plugIn(c.lateMs);
+        (*device)->setIgnoresErase(true);
+        (*device)->injectFault({kestrava::FaultKind::Garbage, 1, 6, 'e'});
+        EXPECT_EQ(launchUntilTold(), NotConfirmed);
+        EXPECT_EQ((*device)->sentCount(), 6u); // the launch-time write has no replies
+        EXPECT_EQ((*device)->pendingOutput(), 0u);
+        EXPECT_EQ((*device)->eraseCount(), 0);
+        EXPECT_GE(msFromEraseCommandToMessage(), double(rec::EraseProgressLimitMs));
+        EXPECT_EQ(lastPage, -1);
+        expectFailedLaunchAfterOneReport();
+        start(); // as the next connect leaves the window
+    }
+}
+
+// Progress that starts late, within the limit, or that comes in bursts 2 s
+// apart, is followed to its end as any other: the user is told to unplug
+// only once the last page has been reported and the device fell silent.
+TEST_F(LaunchErase, LateOrPausingProgressIsFollowedToTheEnd)
+{
+    const struct { const char *what; int progressLateMs; int bursts; } cases[] = {
+        {"late within the limit", 2500, 1},
+        {"in three bursts 2 s apart", 0, 3},
     };
-    EXPECT_EQ(launchUntilTold(), Unplug);
-    EXPECT_TRUE(quietWhenTold);
-    EXPECT_GT(lastPage, 1900); // the bar went through the erase
-    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
-    EXPECT_FALSE(main->Timer1->isActive());
-    EXPECT_FALSE(main->MSComm1->PortOpen());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        plugIn(c.progressLateMs, c.bursts);
+        bool quietWhenTold = false;
+        ui.onMessage = [&](const testsupport::ShownMessage &m) {
+            if (m.text == Unplug)
+                quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+        };
+        EXPECT_EQ(launchUntilTold(), Unplug);
+        EXPECT_TRUE(quietWhenTold);
+        EXPECT_EQ(lastPage, rec::LastPage); // the bar went through the erase
+        EXPECT_EQ(quietStretchesOnTheLine(1500), c.bursts - 1); // the pauses did reach the line
+        EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+        EXPECT_FALSE(main->Timer1->isActive());
+        EXPECT_FALSE(main->MSComm1->PortOpen());
+        ui.onMessage = nullptr;
+        start(); // as the next connect leaves the window
+    }
 }
 
 // A tick that fails is reported, the timer stays on, and no tick runs while

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <iostream>
 
 using namespace ws;
 using namespace ws::rec;
@@ -133,4 +136,56 @@ TEST_F(LinearCsvFile, DiskThatFillsLeavesNoCsvAndSaysWhich)
                                   .arg(QDir::toNativeSeparators(csv))))
         << qPrintable(text);
     EXPECT_EQ(readFile(data), content);
+}
+
+// A CSV file that fails and cannot be removed either is reported as still
+// there, by name: its name links to a device (no file of ours to remove), or
+// its folder turned read-only after an older export was made there (which
+// does not bite when the tests run as root).
+TEST_F(LinearCsvFile, ACsvThatCouldNotBeRemovedIsNotSaidToBe)
+{
+    const QString folder = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray linear = QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n1,180\r\n";
+    const struct {
+        const char *what;
+        QString data;
+        QByteArray content;
+        int number;
+        std::function<bool(const QString &csv)> lockIn; // false: the case cannot be made here
+    } cases[] = {
+        {"a link to a full device", path(QStringLiteral("device.qdf")), linear, 61,
+         [](const QString &csv) { return QFileInfo::exists(QStringLiteral("/dev/full")) &&
+                                         QFile::link(QStringLiteral("/dev/full"), csv); }},
+        {"a folder that turned read-only", folder + QStringLiteral("/short.qdf"), QByteArray(Header), 62,
+         [&](const QString &csv) {
+             writeFile(csv, "an older export");
+             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+             QFile probe(folder + QStringLiteral("/probe"));
+             return !probe.open(QIODevice::WriteOnly);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.messages.clear();
+        writeFile(c.data, c.content);
+        QString data = c.data;
+        const QString csv = data.chopped(4) + QStringLiteral(".csv");
+        const bool made = c.lockIn(csv);
+        if (made)
+            MakeLinearCSV(data);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!made) {
+            std::cout << "not made here (root writes into a read-only folder): " << c.what << "\n";
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u);
+        const QString text = ui.last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Number: %1\r\nSource: MakeLinearCSV\r\n").arg(c.number)))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral(": the CSV file %1 was not finished and could not be removed\r\n")
+                                      .arg(QDir::toNativeSeparators(csv))))
+            << qPrintable(text);
+        EXPECT_TRUE(QFileInfo(csv).isSymLink() || QFileInfo::exists(csv));
+    }
 }

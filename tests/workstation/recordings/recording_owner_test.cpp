@@ -145,6 +145,37 @@ TEST_F(RecordingOwner, TheDownloadWindowLeavesALiveRecordingRunning)
     EXPECT_FALSE(SaveToFile); // its own recording it does switch off
 }
 
+// A download whose data file cannot be created (its folder is missing) has
+// no file to record into and takes no recording over: the live window's
+// recording goes on into its own file.
+TEST_F(RecordingOwner, ADownloadWithoutADataFileLeavesALiveRecordingRunning)
+{
+    startShell();
+    Angles *angles = ShowAngles();
+    saveInto(angles, QStringLiteral("angles.qdf"));
+    main->mnuDownloaderase_Click();
+    QPointer<rec::DownloadErase> window = rec::DownloadWindow();
+    ASSERT_NE(window, nullptr);
+    const size_t shown = ui.messages.size();
+    ui.queueFile(dataPath(QStringLiteral("no such folder/download.qdf")));
+    window->mnuDownload_Click();
+    EXPECT_FALSE(window->downloading());
+    ASSERT_EQ(ui.messages.size(), shown + 1);
+    EXPECT_TRUE(ui.last().text.startsWith(QStringLiteral("The data file could not be written")))
+        << qPrintable(ui.last().text);
+    EXPECT_TRUE(SaveToFile);
+
+    const QString own = dataPath(QStringLiteral("angles.qdf"));
+    const qsizetype before = fileLines(own).size();
+    angles->mnuSample->trigger();
+    ASSERT_TRUE(waitUntil([&] { return fileLines(own).size() > before + 3; }));
+    angles->mnuSample->trigger();
+    EXPECT_TRUE(angles->mnuSave->isChecked());
+    window->mnuReturn_Click();
+    ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    EXPECT_TRUE(SaveToFile);
+}
+
 TEST_F(RecordingOwner, ALiveRecordingMadeDuringADownloadTakesNoPageFromIt)
 {
     constexpr int Pages = 8;
