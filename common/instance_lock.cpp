@@ -1,98 +1,340 @@
 #include "common/instance_lock.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <QSysInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace common {
 
 namespace {
 
-QString userNumberSuffix() { return QStringLiteral("-%1.lock").arg(::getuid()); }
+// Ownership is the file system's: the user a file belongs to, whatever that
+// user may be allowed to do to it (root may do anything, and still owns no
+// other user's file).
+bool ours(const struct stat &st) { return st.st_uid == ::geteuid(); }
 
-bool ownedByAnother(const QString &path)
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// What taking the lock at one name came to. Gone is a look's own: what stood
+// there is gone now (removed, or gone by itself), so try again.
+struct Take {
+    enum Kind { Held, Live, Theirs, Failed, Gone } kind;
+    int value = 0; // Held: the lock's descriptor; Failed: the system's error number
+};
+
+// Where the name lies: in the folder the caller chose, which others may
+// share, or in our own folder, where nothing of anyone else belongs.
+enum class Place { Given, Own };
+
+QByteArray lockContents()
 {
-    const QFileInfo info(path);
-    return info.exists() && info.ownerId() != ::getuid();
+    // The owner's lines, as QLockFile writes them, so either can read the other's.
+    return (QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+            QCoreApplication::applicationName().toUtf8().left(255) + '\n' +
+            QSysInfo::machineHostName().toUtf8().left(255) + '\n');
 }
 
-// The folder of our own beside path: made with no access for anyone else,
-// and used only when what stands at its name is a real folder (no symbolic
-// link) of ours, closed to everyone else. Empty when another user has taken
-// the name first.
-QString ownFolderBeside(const QString &path)
+bool ownerWritten(int fd)
 {
-    const QFileInfo info(path);
-    const QString folder = info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1").arg(::getuid()));
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid()
-                      && ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    return ours ? folder : QString();
-}
-
-// A lock file without a readable owner, old enough that nobody is still
-// writing it: what a run killed between making and writing it leaves. Its
-// age is the distance of its time stamp from now either way, so a clock set
-// back does not keep it young.
-bool leftUnwritten(const QLockFile &lock, const QString &path)
-{
-    qint64 pid = 0;
-    QString host, app;
-    if (lock.getLockInfo(&pid, &host, &app))
+    char bytes[InstanceLock::MaxLockBytes];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    if (n <= 0)
         return false;
-    const QDateTime modified = QFileInfo(path).lastModified();
-    return modified.isValid()
-           && qAbs(modified.secsTo(QDateTime::currentDateTime())) >= InstanceLock::UnwrittenGraceSeconds;
+    const QByteArray text(bytes, n);
+    const qsizetype end = text.indexOf('\n');
+    bool number = false;
+    return end > 0 && text.left(end).toLongLong(&number) > 0 && number;
+}
+
+bool youngerThanGrace(const struct stat &st)
+{
+    return qAbs(qint64(std::time(nullptr)) - qint64(st.st_mtim.tv_sec)) < InstanceLock::UnwrittenGraceSeconds;
+}
+
+// Something at the name that is not a regular file of ours, or no longer the
+// one looked at. Another user's, in the given folder, makes the name theirs;
+// anything else is no lock of ours and goes (a folder excepted).
+Take::Kind settle(int dir, const char *name, const struct stat &st, Place place, int &error)
+{
+    if (place == Place::Given && !ours(st))
+        return Take::Theirs;
+    if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+        return Take::Failed;
+    }
+    if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
+        error = errno;
+        return Take::Failed;
+    }
+    return Take::Gone;
+}
+
+// Holds the lock file just made. Only the user's own processes may open it,
+// and of those only an instance starting right now, looking at it, holds it
+// meanwhile, for as long as it takes to look: a second at most is waited.
+bool holdMade(int fd)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const timespec millisecond{0, 1000000};
+        ::nanosleep(&millisecond, nullptr);
+    }
+    return false;
+}
+
+// Makes the lock file at the name, which was free: held from the moment it
+// exists, then its owner written. A lock that cannot be written whole is
+// removed again.
+Take makeAt(int dir, const char *name, int fd)
+{
+    const auto fail = [&](int error) {
+        ::unlinkat(dir, name, 0);
+        ::close(fd);
+        return Take{Take::Failed, error};
+    };
+    if (!holdMade(fd))
+        return fail(errno);
+    const QByteArray contents = lockContents();
+    qsizetype done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
+        done += n;
+    }
+    return {Take::Held, fd};
+}
+
+// One look at what stands at the name.
+Take lookAt(int dir, const char *name, Place place)
+{
+    int error = 0;
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Take{Take::Gone} : Take{Take::Failed, errno};
+    if (!S_ISREG(st.st_mode) || !ours(st))
+        return {settle(dir, name, st, place, error), error};
+
+    // A regular file of ours: opened without following, and only when it
+    // is still the file just looked at.
+    Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno == ENOENT || errno == ELOOP ? Take{Take::Gone} : Take{Take::Failed, errno};
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return {Take::Failed, errno};
+    if (!sameFile(st, opened))
+        return {Take::Gone}; // changed meanwhile: look again
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Take{Take::Live} : Take{Take::Failed, errno};
+    // Nobody holds it. Without an owner written yet and just made, an
+    // instance may be starting right now; otherwise it is left over.
+    if (!ownerWritten(file.get()) && youngerThanGrace(opened))
+        return {Take::Live};
+    // Removed while still held by us, so that nobody else takes it for left
+    // over meanwhile and removes the lock that replaces it.
+    struct stat now {};
+    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened) &&
+        ::unlinkat(dir, name, 0) != 0 && errno != ENOENT)
+        return {Take::Failed, errno};
+    return {Take::Gone};
+}
+
+Take takeAt(int dir, const QString &fileName, Place place)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    // Each round removes what stood there; only a race with other processes
+    // brings something back, and not for ever.
+    for (int round = 0; round < 16; ++round) {
+        const int fd = ::openat(dir, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return makeAt(dir, name.constData(), fd);
+        if (errno != EEXIST)
+            return {Take::Failed, errno};
+        const Take look = lookAt(dir, name.constData(), place);
+        if (look.kind != Take::Gone)
+            return look;
+    }
+    return {Take::Failed, EBUSY};
+}
+
+// Our own folder beside the lock's name: made closed to everyone else, or
+// closed again when found open; never a link, never another user's. -1 with
+// error set when it cannot be had.
+int ownFolder(int dir, const QString &folderName, int &error)
+{
+    const QByteArray name = QFile::encodeName(folderName);
+    for (int round = 0; round < 4; ++round) {
+        if (::mkdirat(dir, name.constData(), 0700) != 0 && errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+        struct stat st {};
+        if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue; // gone meanwhile
+            error = errno;
+            return -1;
+        }
+        if (!ours(st)) {
+            error = EACCES; // the name is another user's
+            return -1;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            // A link or a file of ours: no folder, and nothing anyone else made.
+            if (::unlinkat(dir, name.constData(), 0) != 0 && errno != ENOENT) {
+                error = errno;
+                return -1;
+            }
+            continue;
+        }
+        Fd folder(::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (folder.get() < 0 || ::fstat(folder.get(), &opened) != 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                continue; // changed meanwhile
+            error = errno;
+            return -1;
+        }
+        if (!sameFile(st, opened))
+            continue;
+        if ((opened.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {
+            error = errno;
+            return -1;
+        }
+        return folder.release();
+    }
+    error = EBUSY;
+    return -1;
+}
+
+// $XDG_RUNTIME_DIR when it names a folder of the user's own (made when
+// missing). Empty when unset or unusable: the caller then falls back to the
+// temporary folder, whatever folder some library would pick instead.
+QString runtimeFolder()
+{
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT || !QDir().mkpath(folder) || ::chmod(name.constData(), 0700) != 0 ||
+            ::stat(name.constData(), &st) != 0)
+            return {};
+    }
+    return S_ISDIR(st.st_mode) && ours(st) ? folder : QString();
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString &path) : m_path(path) {}
 
-InstanceLock::~InstanceLock() = default;
-
-bool InstanceLock::acquire()
+InstanceLock::~InstanceLock()
 {
-    if (m_lock && m_lock->isLocked())
-        return true;
-    QString ours = m_path;
-    if (ownedByAnother(m_path)) {
-        const QString folder = ownFolderBeside(m_path);
-        if (folder.isEmpty())
-            return false; // no name of our own to be had: nothing could be held
-        ours = QDir(folder).filePath(QFileInfo(m_path).fileName());
-    }
-    m_lock = std::make_unique<QLockFile>(ours);
-    m_lock->setStaleLockTime(0); // never by age alone: a live instance may run for weeks
-    if (m_lock->tryLock(0))
-        return true;
-    return m_lock->error() == QLockFile::LockFailedError && leftUnwritten(*m_lock, ours)
-           && m_lock->removeStaleLockFile() && m_lock->tryLock(0);
+    if (m_fd < 0)
+        return;
+    // Removed only while it is still ours at that name.
+    const QByteArray held = QFile::encodeName(m_held);
+    struct stat mine {}, there {};
+    if (::fstat(m_fd, &mine) == 0 && ::lstat(held.constData(), &there) == 0 && sameFile(mine, there))
+        ::unlink(held.constData());
+    ::close(m_fd);
+}
+
+InstanceLock::Outcome InstanceLock::acquire()
+{
+    if (m_fd >= 0)
+        return Outcome::Held;
+    const QFileInfo asked(m_path);
+    const QString fileName = asked.fileName();
+    const auto notMade = [this](const QString &path, int error) {
+        m_failedPath = path;
+        m_failedError = error;
+        return Outcome::NotMade;
+    };
+    const auto outcome = [&](const Take &take, const QString &path) {
+        switch (take.kind) {
+        case Take::Held:
+            m_fd = take.value;
+            m_held = path;
+            return Outcome::Held;
+        case Take::Live:
+            return Outcome::Running;
+        case Take::Failed:
+        case Take::Theirs: // never in a folder of our own
+        case Take::Gone:
+            break;
+        }
+        return notMade(path, take.kind == Take::Failed ? take.value : EACCES);
+    };
+
+    const QString folderPath = asked.absolutePath();
+    Fd folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return notMade(m_path, errno);
+    const Take given = takeAt(folder.get(), fileName, Place::Given);
+    if (given.kind != Take::Theirs)
+        return outcome(given, m_path);
+
+    const QString ownName = asked.completeBaseName() + QStringLiteral("-%1").arg(::getuid());
+    const QString inOwn = QDir(folderPath).filePath(ownName + QLatin1Char('/') + fileName);
+    int error = 0;
+    const Fd own(ownFolder(folder.get(), ownName, error));
+    if (own.get() < 0)
+        return notMade(inOwn, error);
+    return outcome(takeAt(own.get(), fileName, Place::Own), inOwn);
 }
 
 QString InstanceLock::lockPath() const { return m_path; }
 
+QString InstanceLock::failureText() const
+{
+    return QStringLiteral("The lock file %1 could not be made: %2.")
+        .arg(m_failedPath, QString::fromLocal8Bit(std::strerror(m_failedError)));
+}
+
 QString InstanceLock::defaultPath(const QString &name)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir().mkpath(runtime))
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty())
         return QDir(runtime).filePath(name + QStringLiteral(".lock"));
-    return QDir::temp().filePath(name + userNumberSuffix());
+    return QDir::temp().filePath(name + QStringLiteral("-%1.lock").arg(::getuid()));
 }
 
 } // namespace common

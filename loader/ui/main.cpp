@@ -40,7 +40,10 @@ int run(int argc, char **argv)
     }
 
     pintra::SingleInstance instance;
-    if (!instance.acquire()) {
+    switch (instance.acquire()) {
+    case common::InstanceLock::Outcome::Held:
+        break;
+    case common::InstanceLock::Outcome::Running:
         // Nobody may be there to close a box in a batch run: it is told on
         // standard output instead.
         if (endsByItself) {
@@ -50,6 +53,17 @@ int run(int argc, char **argv)
         pintra::loaderUi().messageBox(QString::fromLatin1(pintra::AlreadyRunningTitle),
                                       QString::fromLatin1(pintra::AlreadyRunningText), pintra::ReportButtons::Ok,
                                       pintra::ReportIcon::Error);
+        return 0;
+    case common::InstanceLock::Outcome::NotMade:
+        // No lock could be made at all: in a batch run one line, then
+        // "Exiting.", as for an error before the window is up.
+        if (endsByItself) {
+            pintra::loaderUi().writeStdout(instance.failureText() + QLatin1Char('\n') +
+                                           QString::fromLatin1(pintra::ExitingText));
+            return 0;
+        }
+        pintra::loaderUi().messageBox(pintra::LoaderTitle, instance.failureText(),
+                                      pintra::ReportButtons::Ok, pintra::ReportIcon::Error);
         return 0;
     }
 

@@ -115,8 +115,8 @@ MDIForm1::~MDIForm1()
 
 bool MDIForm1::MDIForm_Load()
 {
-    if (!AcquireInstanceLock()) {
-        MsgBox(QStringLiteral("The program is already running!"));
+    if (const QString refused = AcquireInstanceLock(); !refused.isEmpty()) {
+        MsgBox(refused);
         return false;
     }
     Trap(QStringLiteral("MDIForm_Load"), [] { return QStringLiteral("MDIForm1"); }, [] {
@@ -310,15 +310,21 @@ QString DefaultInstanceLockPath()
     return common::InstanceLock::defaultPath(CurrentBuild().title.toLower() + QStringLiteral("-instance"));
 }
 
-bool AcquireInstanceLock()
+QString AcquireInstanceLock()
 {
     if (g_instanceLock)
-        return true;
+        return {};
     auto lock = std::make_unique<common::InstanceLock>(g_lockPath.isEmpty() ? DefaultInstanceLockPath() : g_lockPath);
-    if (!lock->acquire())
-        return false;
-    g_instanceLock = std::move(lock);
-    return true;
+    switch (lock->acquire()) {
+    case common::InstanceLock::Outcome::Held:
+        g_instanceLock = std::move(lock);
+        return {};
+    case common::InstanceLock::Outcome::Running:
+        return QStringLiteral("The program is already running!");
+    case common::InstanceLock::Outcome::NotMade:
+        break;
+    }
+    return lock->failureText();
 }
 
 } // namespace ws

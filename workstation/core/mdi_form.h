@@ -69,9 +69,10 @@ void GetAppVersion();
 void TestForFileFolders();
 
 // The single-instance guard: a lock in the user's runtime folder; tests may
-// move its lock file.
+// move its lock file. Empty when the lock is held; otherwise the text that
+// tells the user why the program does not start.
 QString DefaultInstanceLockPath();
-bool AcquireInstanceLock();
+QString AcquireInstanceLock();
 void ReleaseInstanceLock();
 void SetInstanceLockPath(const QString &path);
 

@@ -153,7 +153,7 @@ TEST_F(Pintra, AnotherUsersLockBlocksNothing)
     // Held by a live process, in the temporary folder everyone shares, and
     // (as root can arrange) owned by another user.
     pintra::SingleInstance other(dir.path());
-    ASSERT_TRUE(other.acquire());
+    ASSERT_EQ(other.acquire(), common::InstanceLock::Outcome::Held);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(other.lockPath()).constData(), Nobody, Nobody), 0);
     }

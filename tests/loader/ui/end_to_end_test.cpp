@@ -125,7 +125,7 @@ TEST_F(Pintra, SettingsFileOverTheFileSizeLimitLeavesTheOldOne)
 TEST_F(Pintra, SecondInstanceEndsAtOnce)
 {
     pintra::SingleInstance first(runtimeDir);
-    ASSERT_TRUE(first.acquire());
+    ASSERT_EQ(first.acquire(), common::InstanceLock::Outcome::Held);
     startTarget();
     const Run r = run({QStringLiteral("/S"), firmware()});
     ASSERT_TRUE(r.finished);
@@ -149,7 +149,7 @@ TEST_F(Pintra, LockLeftByAnInstanceThatDiedIsTakenOver)
     ASSERT_TRUE(testsupport::waitUntil([&] { return (said += waiting.readAllStandardOutput()).contains("Vendrik"); },
                                        60000));
     pintra::SingleInstance probe(runtimeDir);
-    EXPECT_FALSE(probe.acquire()); // held by the waiting run
+    EXPECT_EQ(probe.acquire(), common::InstanceLock::Outcome::Running); // held by the waiting run
     waiting.kill();
     ASSERT_TRUE(waiting.waitForFinished());
     ASSERT_TRUE(QFile::exists(probe.lockPath()));

@@ -1,24 +1,18 @@
 #include "pintra_process.h"
 
 #include "child_file_size_limit.h"
+#include "program_in_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <unistd.h>
 
 namespace shelltest {
 
 void Pintra::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/pintra");
-    program = dir.filePath(QStringLiteral("pintra"));
-    // A hard link where the file system allows it, else a copy: the
-    // program's folder is then this case's own.
-    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0) {
-        ASSERT_TRUE(QFile::copy(built, program)) << built.toStdString();
-    }
+    program = testsupport::ProgramInFolder(QStringLiteral("pintra"), dir.path());
+    ASSERT_FALSE(program.isEmpty());
     runtimeDir = dir.filePath(QStringLiteral("run"));
     configDir = dir.filePath(QStringLiteral("config"));
     ASSERT_TRUE(QDir().mkpath(runtimeDir));

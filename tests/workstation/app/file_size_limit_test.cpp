@@ -6,14 +6,13 @@
 // driven through its windows by the download driver (download_driver.cpp).
 #include "child_file_size_limit.h"
 #include "kestrava_fixture.h"
+#include "program_in_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using testsupport::KestravaOnPort;
 
@@ -32,11 +31,7 @@ struct ProgramRun {
 ProgramRun runProgram(const QString &name, const QTemporaryDir &dir, const QString &dataFile)
 {
     // The program's folder (its "Data Files" and "Logs") is the test's own.
-    const QString built = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    const QString program = dir.filePath(name);
-    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) != 0) {
-        EXPECT_TRUE(QFile::copy(built, program)) << qPrintable(built);
-    }
+    const QString program = testsupport::ProgramInFolder(name, dir.path());
     const QString runtime = dir.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,3 +1,4 @@
+#include "common/instance_lock.h"
 #include "workstation/app/builds.h"
 #include "workstation/core/about_form.h"
 #include "workstation/core/data_file.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTest>
 #include <functional>
@@ -157,8 +157,8 @@ TEST_F(Shell, SecondInstanceIsRefused)
 // belongs to another user, or one whose process has gone, never does.
 TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
 {
-    EXPECT_TRUE(ws::DefaultInstanceLockPath().startsWith(
-        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')));
+    // Talvane's own name, in the place the common lock chooses.
+    EXPECT_EQ(ws::DefaultInstanceLockPath(), common::InstanceLock::defaultPath(QStringLiteral("talvane-instance")));
 
     const QString path = programDir() + QStringLiteral("/instance.lock");
     const QString ownFolder = programDir() + QStringLiteral("/instance-%1").arg(::getuid());

@@ -8,7 +8,9 @@
 // kind asked for in every box (Retry, No, OK). Each box's text goes to
 // standard output as one line "box: <text>" (line ends shown as |); once the
 // download is over and nothing is open, "idle" is printed and the frame is
-// closed, which ends the program. The program's code knows nothing of it.
+// closed, which ends the program. Without a data file it only starts: once
+// the Main window shows, "started" is printed and the frame closed. The
+// program's code knows nothing of it.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -75,6 +77,10 @@ private:
         switch (m_state) {
         case State::OpenWindow:
             if (QWidget *main = visibleOfClass("ws::Main")) {
+                if (m_dataFile.isEmpty()) {
+                    end(QStringLiteral("started"));
+                    break;
+                }
                 // Talvane's Tools item, or Talvorn's.
                 if (QAction *a = actionOf(main, {QStringLiteral("&Download-View Data"), QStringLiteral("&Download")})) {
                     later(a);
@@ -95,7 +101,7 @@ private:
             if (m_download && m_download->isChecked())
                 m_started = true;
             else if (m_started && m_download && m_download->isEnabled())
-                end();
+                end(QStringLiteral("idle"));
             break;
         case State::Ended:
             break;
@@ -116,10 +122,10 @@ private:
         }
     }
 
-    void end()
+    void end(const QString &word)
     {
         m_state = State::Ended;
-        say(QStringLiteral("idle"));
+        say(word);
         if (QWidget *frame = visibleOfClass("ws::MDIForm1"))
             QTimer::singleShot(0, frame, &QWidget::close);
     }

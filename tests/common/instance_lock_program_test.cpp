@@ -1,0 +1,361 @@
+// The single-instance lock through the real programs, started as child
+// processes the way a user or a batch file starts them: talvane (driven by
+// the test plugin of tests/support/workstation/driver, which says "started"
+// once the Main window shows and "box: <text>" for every box it closes) and
+// pintra's batch runs /S and /I (standard output). Each case leaves at the
+// lock's name, or in the folder of the user's own beside it, what earlier
+// runs, other users, a file-size limit or a full disk leave there. Every
+// child must end within a bounded wait and say exactly one thing: that it
+// started, that another instance runs, or that the lock could not be made,
+// where and why.
+//
+// The lock lies where a user without a runtime folder has it: under a
+// per-user name in a temporary folder that everyone may write to (mode 1777,
+// as /tmp), whose links are followed by nothing but the lock itself.
+#include "child_file_size_limit.h"
+#include "program_in_folder.h"
+
+#include "common/instance_lock.h"
+#include "loader/platform/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Outcome = common::InstanceLock::Outcome;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+// Far more than a start takes under the sanitizers on a busy machine; a
+// child that hangs is killed there.
+constexpr int ChildEndsWithinMs = 20000;
+// The exit status of a child that could not be given a full disk.
+constexpr int NoFullDisk = 77;
+
+struct Program {
+    const char *id;
+    const char *executable;
+    QString lockName;
+    QStringList arguments;
+};
+
+const Program Programs[] = {
+    {"talvane", "talvane", QStringLiteral("talvane-instance"), {}},
+    {"pintraS", "pintra", QLatin1String(pintra::InstanceName), {QStringLiteral("/S")}},
+    {"pintraI", "pintra", QLatin1String(pintra::InstanceName), {QStringLiteral("/I")}},
+};
+
+// Hands what stands at path (a link itself, not what it names) to another user.
+void giveAway(const QString &path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), Nobody, Nobody), 0); }
+
+// One case's folders and what it holds: the shared temporary folder, the
+// runtime folder (only where the case gives one), the lock's name there and
+// the folder of the user's own beside it.
+class Scene {
+public:
+    explicit Scene(const QString &lockName) : m_lockName(lockName)
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        EXPECT_TRUE(QDir().mkpath(temp()));
+        EXPECT_EQ(::chmod(QFile::encodeName(temp()).constData(), 01777), 0);
+        EXPECT_TRUE(QDir().mkpath(runtime()));
+        EXPECT_EQ(::chmod(QFile::encodeName(runtime()).constData(), 0700), 0);
+        // Where a library would make up a runtime folder for a user without
+        // one, another user has been first (as root can arrange): whatever
+        // the program's rule, its lock has only the per-user name left.
+        if (::geteuid() == 0) {
+            const QString taken = temp() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+            EXPECT_TRUE(QDir().mkdir(taken));
+            giveAway(taken);
+        }
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QString temp() const { return m_dir.filePath(QStringLiteral("tmp")); }
+    QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
+    QString lock() const
+    {
+        return useRuntime ? runtime() + QLatin1Char('/') + m_lockName + QStringLiteral(".lock")
+                          : temp() + QStringLiteral("/%1-%2.lock").arg(m_lockName).arg(::getuid());
+    }
+    QString ownFolder() const
+    {
+        return temp() + QStringLiteral("/%1-%2-%2").arg(m_lockName).arg(::getuid());
+    }
+    QString inOwnFolder() const { return ownFolder() + QLatin1Char('/') + QFileInfo(lock()).fileName(); }
+    QString elsewhere(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+
+    bool useRuntime = false;   // XDG_RUNTIME_DIR names runtime(); unset otherwise
+    bool fullRuntime = false;  // runtime() is a full disk for the child
+    qint64 fileSizeLimit = 0;  // bytes, for the child
+    std::unique_ptr<common::InstanceLock> live; // an instance of ours that runs
+
+private:
+    QTemporaryDir m_dir;
+    QString m_lockName;
+};
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+void link(const QString &target, const QString &name) { ASSERT_TRUE(QFile::link(target, name)); }
+
+struct Stat {
+    bool exists = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+
+Stat at(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_uid, st.st_mode};
+}
+
+// Another user's thing at the lock's name, still there as it was left.
+void stillTheirs(const QString &path, mode_t type)
+{
+    const Stat s = at(path);
+    EXPECT_TRUE(s.exists);
+    EXPECT_EQ(s.owner, Nobody);
+    EXPECT_EQ(s.mode & S_IFMT, type);
+}
+
+// The folder of the user's own, closed to everyone else, with nothing left
+// in it once the program has ended.
+void ownFolderClosedAndEmpty(const Scene &s)
+{
+    const Stat folder = at(s.ownFolder());
+    EXPECT_TRUE(folder.exists && S_ISDIR(folder.mode));
+    EXPECT_EQ(folder.owner, ::geteuid());
+    EXPECT_EQ(folder.mode & 07777, 0700u);
+    EXPECT_TRUE(QDir(s.ownFolder()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+enum class Told { Started, Running, NotMade };
+
+struct LockCase {
+    const char *id;
+    bool rootOnly; // another user's files, or a disk mounted for the child
+    std::function<void(Scene &)> leave;
+    Told told;
+    const char *reason = nullptr; // NotMade: the system's words for it
+    std::function<void(const Scene &)> after = {};
+};
+
+const LockCase Cases[] = {
+    {"NothingThere", false, [](Scene &) {}, Told::Started, nullptr,
+     [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
+    {"OurOwnDanglingLink", false, [](Scene &s) { link(s.elsewhere("nowhere"), s.lock()); }, Told::Started, nullptr,
+     [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
+    {"AnotherUsersFile", true, [](Scene &s) { write(s.lock(), "1\nsomeone\nelsewhere\n"); giveAway(s.lock()); },
+     Told::Started, nullptr, [](const Scene &s) {
+         stillTheirs(s.lock(), S_IFREG);
+         EXPECT_EQ(read(s.lock()), "1\nsomeone\nelsewhere\n");
+         ownFolderClosedAndEmpty(s);
+     }},
+    {"AnotherUsersLinkToDevZero", true, [](Scene &s) { link(QStringLiteral("/dev/zero"), s.lock()); giveAway(s.lock()); },
+     Told::Started, nullptr, [](const Scene &s) {
+         stillTheirs(s.lock(), S_IFLNK);
+         ownFolderClosedAndEmpty(s);
+     }},
+    {"AnotherUsersDanglingLink", true, [](Scene &s) { link(s.elsewhere("nowhere"), s.lock()); giveAway(s.lock()); },
+     Told::Started, nullptr, [](const Scene &s) {
+         stillTheirs(s.lock(), S_IFLNK);
+         ownFolderClosedAndEmpty(s);
+     }},
+    {"DanglingLinkInOwnFolder", true, [](Scene &s) {
+         link(s.elsewhere("nowhere"), s.lock());
+         giveAway(s.lock());
+         ASSERT_TRUE(QDir().mkdir(s.ownFolder()));
+         link(s.elsewhere("nowhere"), s.inOwnFolder());
+     }, Told::Started, nullptr, ownFolderClosedAndEmpty},
+    {"LinkInOwnFolderToOurFile", true, [](Scene &s) {
+         link(s.elsewhere("nowhere"), s.lock());
+         giveAway(s.lock());
+         ASSERT_TRUE(QDir().mkdir(s.ownFolder()));
+         write(s.elsewhere("precious"), "kept as it is");
+         link(s.elsewhere("precious"), s.inOwnFolder());
+     }, Told::Started, nullptr, [](const Scene &s) {
+         EXPECT_EQ(read(s.elsewhere("precious")), "kept as it is");
+         ownFolderClosedAndEmpty(s);
+     }},
+    {"AnotherUsersFileInOwnFolder", true, [](Scene &s) {
+         link(s.elsewhere("nowhere"), s.lock());
+         giveAway(s.lock());
+         ASSERT_TRUE(QDir().mkdir(s.ownFolder()));
+         write(s.inOwnFolder(), "1\nsomeone\nelsewhere\n");
+         giveAway(s.inOwnFolder());
+     }, Told::Started, nullptr, ownFolderClosedAndEmpty},
+    {"OwnFolderOpenToEveryone", true, [](Scene &s) {
+         write(s.lock(), {});
+         giveAway(s.lock());
+         ASSERT_TRUE(QDir().mkdir(s.ownFolder()));
+         ASSERT_EQ(::chmod(QFile::encodeName(s.ownFolder()).constData(), 0777), 0);
+     }, Told::Started, nullptr, ownFolderClosedAndEmpty},
+    {"FileSizeLimitTooSmall", false, [](Scene &s) { s.fileSizeLimit = 4; }, Told::NotMade, "File too large",
+     [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
+    {"RuntimeFolderOnAFullDisk", true, [](Scene &s) { s.useRuntime = s.fullRuntime = true; }, Told::NotMade,
+     "No space left on device"},
+    {"LiveInstance", false, [](Scene &s) {
+         s.live = std::make_unique<common::InstanceLock>(s.lock());
+         ASSERT_EQ(s.live->acquire(), Outcome::Held);
+     }, Told::Running, nullptr, [](const Scene &s) {
+         EXPECT_TRUE(at(s.lock()).exists);
+         EXPECT_EQ(common::InstanceLock(s.lock()).acquire(), Outcome::Running); // still held
+     }},
+};
+
+// In the child, before the program starts: its runtime folder becomes a disk
+// of one page, filled, in a mount namespace of its own (nothing is mounted
+// for anyone else). Only calls that are safe between fork and exec.
+void GiveChildAFullDisk(QProcess &p, const QString &folder)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray filler = QFile::encodeName(folder + QStringLiteral("/filler"));
+    p.setChildProcessModifier([where, filler] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("full", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k,mode=0700") != 0)
+            ::_exit(NoFullDisk);
+        static char page[4096];
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        while (fd >= 0 && ::write(fd, page, sizeof page) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+}
+
+struct ChildRun {
+    bool ended = false;
+    int exitCode = -1;
+    QString out, err;
+};
+
+ChildRun runChild(const Program &program, Scene &scene)
+{
+    const QString executable = testsupport::ProgramInFolder(QLatin1String(program.executable), scene.folder());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), scene.temp());
+    if (scene.useRuntime)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scene.runtime());
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(xdg), scene.elsewhere(xdg));
+    for (int n = 1; n <= 6; ++n)
+        env.insert(QStringLiteral("COM%1").arg(n), scene.elsewhere("no-port"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (QLatin1String(program.executable) == QLatin1String("talvane")) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(DRIVER_PLUGIN_DIR));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("downloaddriver")); // a start only
+    } else {
+        // As a batch file runs it: no display at all.
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+    }
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(scene.folder());
+    if (scene.fileSizeLimit > 0)
+        testsupport::LimitFileSizeOfChild(p, scene.fileSizeLimit);
+    if (scene.fullRuntime)
+        GiveChildAFullDisk(p, scene.runtime());
+    p.start(executable, program.arguments);
+    ChildRun r;
+    r.ended = p.waitForFinished(ChildEndsWithinMs);
+    if (!r.ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+// What the program must say, exactly.
+QString expectedOutput(const Program &program, Told told, const QString &notMade)
+{
+    const QString banner = QStringLiteral("Vendrik Loader 2.01\n");
+    const QString exiting = QStringLiteral("Exiting.\n");
+    if (QLatin1String(program.executable) == QLatin1String("talvane")) {
+        switch (told) {
+        case Told::Started: return QStringLiteral("started\n");
+        case Told::Running: return QStringLiteral("box: The program is already running!\n");
+        case Told::NotMade: return QStringLiteral("box: ") + notMade + QLatin1Char('\n');
+        }
+    }
+    switch (told) {
+    case Told::Started:
+        return banner +
+               (program.arguments.first() == QLatin1String("/S") ? QStringLiteral("Filename required.\n")
+                                                                 : QStringLiteral("Unable to open serial port COM1.")) +
+               exiting;
+    case Told::Running: return QStringLiteral("One instance of the Vendrik Loader is already running.\n");
+    case Told::NotMade: return notMade + QLatin1Char('\n') + exiting;
+    }
+    return {};
+}
+
+class LockThroughTheProgram : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+} // namespace
+
+TEST_P(LockThroughTheProgram, EndsAtOnceAndSaysOnlyWhatIsTrue)
+{
+    const LockCase &c = Cases[std::get<0>(GetParam())];
+    const Program &program = Programs[std::get<1>(GetParam())];
+    if (c.rootOnly && ::geteuid() != 0)
+        GTEST_SKIP() << "needs another user's files or a disk of its own, which only root can make";
+    Scene scene(program.lockName);
+    c.leave(scene);
+    if (HasFatalFailure())
+        return;
+
+    const ChildRun r = runChild(program, scene);
+    ASSERT_TRUE(r.ended) << "still running after " << ChildEndsWithinMs << " ms: killed\n" << qPrintable(r.err);
+    if (scene.fullRuntime && r.exitCode == NoFullDisk && r.out.isEmpty())
+        GTEST_SKIP() << "no mount namespace here for a full disk";
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QString notMade =
+        c.reason ? QStringLiteral("The lock file %1 could not be made: %2.").arg(scene.lock(), QLatin1String(c.reason))
+                 : QString();
+    EXPECT_EQ(r.out.toStdString(), expectedOutput(program, c.told, notMade).toStdString()) << qPrintable(r.err);
+    if (c.after)
+        c.after(scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LockThroughTheProgram,
+    ::testing::Combine(::testing::Range(0, int(std::size(Cases))), ::testing::Range(0, int(std::size(Programs)))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+        return std::string(Cases[std::get<0>(info.param)].id) + "_" + Programs[std::get<1>(info.param)].id;
+    });
