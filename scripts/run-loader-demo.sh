@@ -25,4 +25,5 @@ for _ in $(seq 50); do
   if ! kill -0 "$emu" 2>/dev/null; then status=0; wait "$emu" || status=$?; exit "$status"; fi
   sleep 0.1
 done
-COM1="$link" "$build/bin/pintra" "$hex"
+# /C0 chooses COM1 whatever port pintra.ini holds.
+COM1="$link" "$build/bin/pintra" /C0 "$hex"
