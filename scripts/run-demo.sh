@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the Kestrava emulator on a
-# pseudo-terminal mapped to COM1 and launches Talvane against it.
+# Builds everything (scripts/build-programs.sh), starts the Kestrava emulator
+# on a pseudo-terminal mapped to COM1, holding a linear recording with button
+# pushes and with angles and accelerations that move slowly (its --demo), and
+# launches Talvane against it. Ends the emulator when Talvane ends.
+#
+# Arguments go to the emulator after --demo: another recording (--bin N,
+# --linear N), --pace for the speed of the real 19200 baud line, --log for
+# every byte on it. Arguments after "--" go to Talvane.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/install-deps.sh"
+emulator_args=(--demo)
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do emulator_args+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+bash "$here/scripts/build-programs.sh"
 build="${BUILD_DIR:-$here/build}"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKS_TESTS=OFF -DKS_BENCH=OFF
-cmake --build "$build" -j"$(nproc)" --target talvane kestrava-emulator
 link="$build/COM1"
-"$build/bin/kestrava-emulator" --link "$link" &
+[ -L "$link" ] && rm -f "$link" # left by a run that was killed
+"$build/bin/kestrava-emulator" --link "$link" "${emulator_args[@]}" &
 emu=$!
-trap 'kill $emu 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+trap 'kill $emu 2>/dev/null && wait $emu 2>/dev/null; true' EXIT
+for _ in $(seq 50); do
+  [ -e "$link" ] && break
+  if ! kill -0 "$emu" 2>/dev/null; then status=0; wait "$emu" || status=$?; exit "$status"; fi
+  sleep 0.1
+done
 COM1="$link" "$build/bin/talvane" "$@"

@@ -13,5 +13,25 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
 # Real-time tests may be starved on a busy machine: a case that fails is run
-# again (up to three runs) before it counts as failed.
-ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3
+# again (up to three runs) before it counts as failed. A case that passed only
+# on a rerun is named at the end all the same, so that a flaky case shows.
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3 || status=$?
+# ctest's log holds every run of every case: "i/n Test: <name>", later
+# "Test Passed." or "Test Failed.".
+log=Testing/Temporary/LastTest.log
+rerun=""
+[ -f "$log" ] && rerun=$(awk '
+  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+  /^Test Passed\./ { passed[name] = 1; next }
+  /^Test Failed/ { failed[name] = 1; next }
+  END { for (n in failed) if (n in passed) print n }
+' "$log" | sort)
+echo
+if [ -n "$rerun" ]; then
+  echo "Passed only on a rerun: $(wc -l <<<"$rerun") case(s), each failed a run first (a starved machine, or a flaky case):"
+  sed 's/^/  /' <<<"$rerun"
+else
+  echo "No case needed a rerun."
+fi
+exit "$status"

@@ -221,12 +221,17 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
             line.insert(line.end(), reply.begin(), reply.end());
         }
         const auto firstPiece = static_cast<std::ptrdiff_t>(fx.splitAfter);
+        std::int64_t gapUs = 0;
         if (firstPiece > 0 && firstPiece < static_cast<std::ptrdiff_t>(line.size())) {
             queueReply({line.begin(), line.begin() + firstPiece}, start);
             line.erase(line.begin(), line.begin() + firstPiece);
-            start += fx.splitGapMs * std::int64_t{1000};
+            // The gap counts from when the first piece has left: a first
+            // piece that went late (a busy line, a late wake-up) must not
+            // shorten it.
+            gapUs = fx.splitGapMs * std::int64_t{1000};
+            start += gapUs;
         }
-        queueReply(line, start);
+        queueReply(line, start, gapUs);
     }
     if (fx.babbleRate > 0) {
         m_babbleRate = fx.babbleRate;
@@ -234,15 +239,18 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     }
 }
 
-void Emulator::queueAt(std::int64_t dueUs, std::uint8_t byte)
+void Emulator::queueAt(std::int64_t dueUs, std::uint8_t byte, std::int64_t afterSentUs)
 {
-    m_queue.emplace(dueUs, byte); // equal times keep their order of insertion
+    m_queue.emplace(dueUs, QueuedByte{byte, afterSentUs}); // equal times keep their order of insertion
 }
 
-std::int64_t Emulator::queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs)
+std::int64_t Emulator::queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs,
+                                  std::int64_t afterSentUs)
 {
-    for (std::uint8_t b : bytes)
-        queueAt(startUs, b);
+    for (std::uint8_t b : bytes) {
+        queueAt(startUs, b, afterSentUs);
+        afterSentUs = 0; // only the first byte waits for the one before it
+    }
     if (!bytes.empty())
         m_replyTailUs = std::max(m_replyTailUs, startUs);
     return startUs;
@@ -284,14 +292,18 @@ void Emulator::sendDue(std::int64_t now)
     std::vector<std::int64_t> deliveredAt;
     std::int64_t lineFree = m_lineFreeUs;
     for (auto it = m_queue.begin(); it != m_queue.end() && it->first <= now; ++it) {
+        // A byte that waits for the one before it to have left never goes
+        // out in the same write.
+        if (it->second.afterSentUs > 0 && (!chunk.empty() || dueUs(it->first, it->second) > now))
+            break;
         if (m_byteUs > 0) {
-            const std::int64_t arrives = std::max(it->first, lineFree) + m_byteUs;
+            const std::int64_t arrives = std::max(dueUs(it->first, it->second), lineFree) + m_byteUs;
             if (arrives > now)
                 break;
             lineFree = arrives;
             deliveredAt.push_back(arrives);
         }
-        chunk.push_back(it->second);
+        chunk.push_back(it->second.byte);
     }
     if (chunk.empty())
         return;
@@ -304,6 +316,7 @@ void Emulator::sendDue(std::int64_t now)
         return;
     }
     const std::int64_t sentAt = nowUs();
+    m_lastSentUs = sentAt;
     std::string text = "tx";
     for (ssize_t i = 0; i < n; ++i) {
         m_traffic.push_back({sentAt, true, chunk[i]});
@@ -336,11 +349,19 @@ void Emulator::generateBabble(std::int64_t now)
     }
 }
 
+std::int64_t Emulator::dueUs(std::int64_t plannedUs, const QueuedByte &queued) const
+{
+    return queued.afterSentUs > 0 ? std::max(plannedUs, m_lastSentUs + queued.afterSentUs) : plannedUs;
+}
+
 std::int64_t Emulator::nextWakeUs() const
 {
     std::int64_t wakeAt = INT64_MAX;
-    if (!m_writeBlocked && !m_queue.empty())
-        wakeAt = m_byteUs > 0 ? std::max(m_queue.begin()->first, m_lineFreeUs) + m_byteUs : m_queue.begin()->first;
+    if (!m_writeBlocked && !m_queue.empty()) {
+        const auto &[planned, queued] = *m_queue.begin();
+        const std::int64_t due = dueUs(planned, queued);
+        wakeAt = m_byteUs > 0 ? std::max(due, m_lineFreeUs) + m_byteUs : due;
+    }
     if (m_babbleRate > 0 && m_queue.size() < kBabbleQueueLimit)
         wakeAt = std::min(wakeAt, m_nextBabbleUs);
     return wakeAt;

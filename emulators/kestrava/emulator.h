@@ -156,8 +156,8 @@ private:
     void receive(std::int64_t now);
     void notePortActivity();
     void handle(const CommandRecord &record, std::int64_t now);
-    void queueAt(std::int64_t dueUs, std::uint8_t byte);
-    std::int64_t queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs);
+    void queueAt(std::int64_t dueUs, std::uint8_t byte, std::int64_t afterSentUs = 0);
+    std::int64_t queueReply(const std::vector<std::uint8_t> &bytes, std::int64_t startUs, std::int64_t afterSentUs = 0);
     void queueEraseProgress(const FaultEffect &fx, std::int64_t startUs);
     void sendDue(std::int64_t now);
     void generateBabble(std::int64_t now);
@@ -183,7 +183,13 @@ private:
     FaultQueue m_faults;
     std::int64_t m_startUs = 0;
 
-    std::multimap<std::int64_t, std::uint8_t> m_queue; // due time -> byte, in order
+    struct QueuedByte {
+        std::uint8_t byte = 0;
+        std::int64_t afterSentUs = 0; // > 0: goes no sooner than this long after the byte before it left
+    };
+    std::int64_t dueUs(std::int64_t plannedUs, const QueuedByte &queued) const;
+    std::multimap<std::int64_t, QueuedByte> m_queue; // planned time -> byte, in order
+    std::int64_t m_lastSentUs = 0;   // when the last byte sent left the emulator
     std::int64_t m_replyTailUs = 0;  // due time of the last reply byte queued
     std::int64_t m_byteUs = 0;       // pacing: time of one byte on the line, 0 = off
     std::int64_t m_lineFreeUs = 0;   // pacing: when the line has delivered the last byte

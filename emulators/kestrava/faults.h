@@ -23,7 +23,7 @@ enum class FaultKind {
     SplitReply, // what the command puts on the line (Garbage, then the reply
                 // with the extra bytes of a LongReply) goes out in two pieces:
                 // the first `amount` bytes (default 1), then the rest `gapMs`
-                // later (default 30 ms)
+                // after the first piece has left (default 30 ms)
 };
 
 struct Fault {

@@ -12,15 +12,23 @@
 
 namespace {
 
+// What --demo loads unless --linear or --bin chooses another recording:
+// about 44 minutes at 15 samples a second, a button push every 5 minutes.
+constexpr int kDemoPages = 300;
+constexpr int kDemoPushEvery = 4500;
+
 void usage(const char *program)
 {
-    std::printf("usage: %s [--link PATH] [--pace] [--log] [--linear N | --bin N]\n"
+    std::printf("usage: %s [--link PATH] [--pace] [--log] [--linear N | --bin N] [--sweep] [--demo]\n"
                 "  --link PATH  make a symbolic link to the port at PATH (removed at exit)\n"
                 "  --pace       pace the line like a 19200 baud cable, both ways\n"
                 "  --log        print every command received and every byte sent\n"
                 "  --linear N   memory holds a linear recording of both angles, N pages\n"
-                "  --bin N      memory holds a bin (histogram) recording, N pages\n",
-                program);
+                "  --bin N      memory holds a bin (histogram) recording, N pages\n"
+                "  --sweep      angles and accelerations move slowly instead of standing level\n"
+                "  --demo       --sweep, and memory holds a linear recording of both angles\n"
+                "               over %d pages with button pushes (unless --linear or --bin)\n",
+                program, kDemoPages);
 }
 
 bool pageCountArg(const char *text, int &out)
@@ -38,7 +46,7 @@ bool pageCountArg(const char *text, int &out)
 int main(int argc, char **argv)
 {
     kestrava::EmulatorOptions options;
-    bool log = false;
+    bool log = false, sweep = false, demo = false;
     int linearPages = -1, binPages = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -53,6 +61,10 @@ int main(int argc, char **argv)
             ++i;
         } else if (arg == "--bin" && hasValue && pageCountArg(argv[i + 1], binPages)) {
             ++i;
+        } else if (arg == "--sweep") {
+            sweep = true;
+        } else if (arg == "--demo") {
+            demo = sweep = true;
         } else {
             usage(argv[0]);
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -81,6 +93,9 @@ int main(int argc, char **argv)
             emulator.loadRecording(kestrava::makeLinearRecording(3, linearPages, {100, 400, 900}));
         else if (binPages >= 0)
             emulator.loadRecording(kestrava::makeBinRecording(binPages));
+        else if (demo)
+            emulator.loadRecording(kestrava::makeDemoRecording(kDemoPages, kDemoPushEvery));
+        emulator.setSweep(sweep);
         std::printf("Kestrava emulator on %s", emulator.portPath().c_str());
         if (!options.linkPath.empty())
             std::printf(" (link %s)", options.linkPath.c_str());

@@ -51,6 +51,26 @@ Page histogramPage(double centre, double fullScale)
     return page;
 }
 
+// A data page of channel-3 pairs, page n (from 1) of a recording whose
+// angles at a sample are xAt(sample) and yAt(sample) degrees.
+template <typename XAt, typename YAt>
+Page pairPage(int n, const std::set<int> &pushes, XAt xAt, YAt yAt)
+{
+    Page page{};
+    for (int k = 0; k < kSamplesPerPairPage; ++k) {
+        const int sample = (n - 1) * kSamplesPerPairPage + k;
+        std::uint8_t x = linearByte(xAt(sample), 180.0);
+        std::uint8_t y = linearByte(yAt(sample), 90.0);
+        if (pushes.count(sample))
+            x = y = kButtonPushByte;
+        else if (x == kButtonPushByte && y == kButtonPushByte)
+            y = kButtonPushByte - 1; // a plain sample must not read as a push
+        page[2 * k] = x;
+        page[2 * k + 1] = y;
+    }
+    return page;
+}
+
 } // namespace
 
 std::uint8_t linearByte(double degrees, double fullScale)
@@ -83,17 +103,8 @@ Recording makeLinearRecording(int channel, int dataPages, const std::vector<int>
     for (int n = 1; n <= dataPages; ++n) {
         Page page{};
         if (channel == 3) {
-            for (int k = 0; k < kSamplesPerPairPage; ++k) {
-                const int sample = (n - 1) * kSamplesPerPairPage + k;
-                std::uint8_t x = linearByte(swing(150.0, sample, 400.0), 180.0);
-                std::uint8_t y = linearByte(swing(60.0, sample, 260.0), 90.0);
-                if (pushes.count(sample))
-                    x = y = kButtonPushByte;
-                else if (x == kButtonPushByte && y == kButtonPushByte)
-                    y = kButtonPushByte - 1; // a plain sample must not read as a push
-                page[2 * k] = x;
-                page[2 * k + 1] = y;
-            }
+            page = pairPage(n, pushes, [](int s) { return swing(150.0, s, 400.0); },
+                            [](int s) { return swing(60.0, s, 260.0); });
         } else {
             const double fullScale = channel == 2 ? 90.0 : 180.0;
             for (int k = 0; k < kPageSize; ++k) {
@@ -103,6 +114,22 @@ Recording makeLinearRecording(int channel, int dataPages, const std::vector<int>
         }
         r.pages.push_back(page);
     }
+    finishRecording(r);
+    return r;
+}
+
+Recording makeDemoRecording(int dataPages, int pushEvery)
+{
+    dataPages = std::clamp(dataPages, 0, kMaxDataPages);
+    Recording r = startRecording(1, 3);
+    std::set<int> pushes;
+    for (int sample = pushEvery / 2; pushEvery > 0 && sample < dataPages * kSamplesPerPairPage; sample += pushEvery)
+        pushes.insert(sample);
+    // A slow lean over minutes with a light sway on top.
+    const auto x = [](int s) { return swing(40.0, s, 9000.0) + swing(5.0, s, 330.0); };
+    const auto y = [](int s) { return swing(25.0, s + 2000, 13000.0) + swing(3.0, s, 210.0); };
+    for (int n = 1; n <= dataPages; ++n)
+        r.pages.push_back(pairPage(n, pushes, x, y));
     finishRecording(r);
     return r;
 }

@@ -42,4 +42,9 @@ Recording makeBinRecording(int dataPages);
 // button-push mark; only channel 3 can carry them (ignored otherwise).
 Recording makeLinearRecording(int channel, int dataPages, const std::vector<int> &buttonPushes = {});
 
+// A recording to look at: dataPages data pages of both angles (channel 3)
+// leaning slowly over minutes with a light sway on top, and a push of the
+// button every pushEvery samples from the middle of the first such stretch on.
+Recording makeDemoRecording(int dataPages, int pushEvery);
+
 } // namespace kestrava

@@ -116,17 +116,20 @@ TEST(Faults, CanBeLimitedToOneCell)
     EXPECT_EQ(emu.armedFaults(), 0u);
 }
 
-// A split reply: the first piece at once, the rest a gap later, nothing
-// lost; the next reply whole again.
+// A split reply: the first piece at once, the rest a gap after the first
+// piece has left, nothing lost; the next reply whole again. The gap holds
+// when the first piece goes late, behind a page still crossing the paced line.
 TEST(Faults, SplitReplyComesInTwoPiecesAGapApart)
 {
     const struct {
         const char *name;
-        Fault extra;     // what the line carries besides the reply
-        std::size_t at;  // where the cell's byte stands on the line
+        Fault extra;         // what the line carries besides the reply
+        std::size_t at;      // where the cell's byte stands in the split line
+        bool behindAPage;    // a page request goes first, its reply unread
     } cases[] = {
-        {"extra bytes in the second piece", {.kind = FaultKind::LongReply, .amount = 8, .onlyCommand = 'r'}, 0},
-        {"a stray byte first, the reply later", {.kind = FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'}, 1},
+        {"extra bytes in the second piece", {.kind = FaultKind::LongReply, .amount = 8, .onlyCommand = 'r'}, 0, false},
+        {"a stray byte first, the reply later", {.kind = FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'}, 1, false},
+        {"the first piece late behind a page", {.kind = FaultKind::LongReply, .amount = 2, .onlyCommand = 'r'}, 0, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,19 +138,20 @@ TEST(Faults, SplitReplyComesInTwoPiecesAGapApart)
         emu.injectFault(c.extra);
         emu.injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 80});
         PtyClient client(emu.portPath());
+        const std::size_t before = c.behindAPage ? std::size_t(kPageSize) : 0;
+        if (c.behindAPage)
+            client.sendCommand({'d', 0, 1}, 12ms);
         client.sendCommand({'r', 9}, 12ms);
-        ASSERT_EQ(client.readExactly(1).size(), 1u);
-        ASSERT_TRUE(emu.waitForSent(1, 10s));
-        const ByteEvent first = emu.traffic().back();
-        const std::size_t total = 1 + std::size_t(c.extra.amount);
-        const Bytes rest = client.readExactly(total - 1, 2s);
-        ASSERT_EQ(rest.size(), total - 1);
-        const auto events = emu.traffic();
-        const auto second = std::find_if(events.begin(), events.end(),
-                                         [&](const ByteEvent &e) { return e.sent && e.timeUs > first.timeUs; });
-        ASSERT_NE(second, events.end());
-        EXPECT_GE(second->timeUs - first.timeUs, 80000 - 1000); // the line's own byte time aside
-        EXPECT_EQ(emu.sentBytes().at(c.at), 0x99);
+        const std::size_t total = before + 1 + std::size_t(c.extra.amount);
+        ASSERT_EQ(client.readExactly(total).size(), total);
+
+        std::vector<std::int64_t> sentAt;
+        for (const ByteEvent &e : emu.traffic())
+            if (e.sent)
+                sentAt.push_back(e.timeUs);
+        ASSERT_EQ(sentAt.size(), total);
+        EXPECT_GE(sentAt[before + 1] - sentAt[before], 80000) << "from the first piece to the rest";
+        EXPECT_EQ(emu.sentBytes().at(before + c.at), 0x99);
 
         client.sendCommand({'r', 9}, 12ms);
         EXPECT_EQ(client.readExactly(1), Bytes{0x99});

@@ -1,5 +1,6 @@
 // The kestrava-emulator program as the demo script runs it: a link to its
-// port, a recording loaded, clean exit with the link removed on SIGTERM.
+// port, a recording loaded, samples that move, clean exit with the link
+// removed on SIGTERM.
 #include "pty_client.h"
 
 #include "device_memory.h"
@@ -53,6 +54,71 @@ TEST(Program, ServesOnItsLinkAndRemovesItAtExit)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link.toStdString())));
+}
+
+Bytes ask(PtyClient &client, const Bytes &command, std::size_t replyLength)
+{
+    client.sendCommand(command);
+    return client.readExactly(replyLength);
+}
+
+// The demo script starts the emulator with --demo and whatever else its user
+// adds: a recording the download, the CSV and both graphs can show, and
+// samples that keep moving for the live windows.
+TEST(Program, DemoServesARecordingAndMovingSamples)
+{
+    if (!QFile::exists(programPath()))
+        GTEST_SKIP() << "kestrava-emulator not built";
+    const struct {
+        const char *name;
+        QStringList args;
+        int mode;                // EEPROM cell 42
+        int minPages, maxPages;  // data pages before the end of the recording
+        int minPushes;           // button-push pairs in the data pages
+    } cases[] = {
+        {"the demo", {"--demo"}, 1, 200, 2000, 3},
+        {"the demo with another recording", {"--bin", "6", "--demo"}, 0, 6, 6, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("COM1");
+        QProcess program;
+        program.start(programPath(), QStringList{"--link", link} + c.args);
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray out;
+        while (!out.contains('\n') && program.waitForReadyRead(10000))
+            out += program.readAllStandardOutput();
+        ASSERT_TRUE(out.startsWith("Kestrava emulator on ")) << out.toStdString();
+
+        PtyClient client(link.toStdString());
+        EXPECT_EQ(ask(client, {'r', 42}, 1), Bytes{std::uint8_t(c.mode)});
+        int pages = 0, pushes = 0;
+        for (int n = 1; n < kestrava::kPageCount; ++n) {
+            const Bytes page = ask(client, {'d', std::uint8_t(n >> 8), std::uint8_t(n & 0xFF)}, kestrava::kPageSize);
+            ASSERT_EQ(page.size(), std::size_t(kestrava::kPageSize)) << "page " << n;
+            kestrava::Page whole{};
+            std::copy(page.begin(), page.end(), whole.begin());
+            if (kestrava::isEndOfDataPage(whole))
+                break;
+            ++pages;
+            for (std::size_t k = 0; c.mode == 1 && k < page.size(); k += 2)
+                pushes += page[k] == 127 && page[k + 1] == 127;
+        }
+        EXPECT_GE(pages, c.minPages);
+        EXPECT_LE(pages, c.maxPages);
+        EXPECT_GE(pushes, c.minPushes);
+
+        for (const auto &[command, length] : {std::pair{'A', 4u}, std::pair{'a', 6u}}) {
+            const Bytes first = ask(client, {std::uint8_t(command)}, length);
+            ASSERT_EQ(first.size(), length);
+            EXPECT_TRUE(eventually([&] { return ask(client, {std::uint8_t(command)}, length) != first; }, 5s))
+                << "the samples of '" << command << "' never change";
+        }
+        client.close();
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+    }
 }
 
 TEST(Program, RefusesUnknownOptions)

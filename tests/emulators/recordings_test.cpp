@@ -91,6 +91,24 @@ TEST(Recording, ButtonPushesAreMarkedPairsAndNothingElseLooksLikeOne)
     EXPECT_EQ(found, pushes);
 }
 
+TEST(Recording, DemoHoldsBothAnglesWithPushesSpreadOverItAndEndsCleanly)
+{
+    const int pages = 300, every = 4500;
+    const Recording r = makeDemoRecording(pages, every);
+    EXPECT_EQ(r.mode, 1);
+    EXPECT_EQ(r.channels, 3);
+    expectFramed(r, pages);
+    std::vector<int> found;
+    for (int n = 1; n <= pages; ++n)
+        for (int k = 0; k < kSamplesPerPairPage; ++k)
+            if (r.pages[n][2 * k] == kButtonPushByte && r.pages[n][2 * k + 1] == kButtonPushByte)
+                found.push_back((n - 1) * kSamplesPerPairPage + k);
+    std::vector<int> expected;
+    for (int s = every / 2; s < pages * kSamplesPerPairPage; s += every)
+        expected.push_back(s);
+    EXPECT_EQ(found, expected);
+}
+
 TEST(Recording, AFullMemoryHasNoEndPage)
 {
     const Recording r = makeLinearRecording(1, 5000);

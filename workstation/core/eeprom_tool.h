@@ -46,7 +46,7 @@ public slots:
     void cmdOK_Click();
     void TimerEEPROM_Timer();
     // The key typed into txtValue, by its character code; the filter may
-    // replace it (0: nothing reaches the box).
+    // replace it (13, a carriage return: nothing reaches the box).
     void txtValue_KeyPress(int16_t &KeyAscii);
 
 protected:

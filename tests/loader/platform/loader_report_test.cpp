@@ -72,7 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
                     I::Information},
         MessageCase{M::ProgramVerifyComplete, 0, 0, 0, "Program/Verify complete.", "Program/Verify complete.\n",
                     I::Information},
-        MessageCase{M::VerifyComplete, 0, 0, 0, "Verify complete.", "Verify complete.\n", I::Information}));
+        MessageCase{M::VerifyComplete, 0, 0, 0, "Verify complete.", "Verify complete.\n", I::Information}),
+    // Each row by the first line of its box: "Unable to open serial port
+    // COM6." becomes Unable_to_open_serial_port_COM6.
+    [](const auto &info) {
+        std::string name;
+        for (const QChar ch : info.param.box.section(QLatin1Char('\n'), 0, 0)) {
+            if (ch.isLetterOrNumber() && ch.unicode() < 0x80)
+                name += char(ch.unicode());
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        }
+        while (!name.empty() && name.back() == '_')
+            name.pop_back();
+        return name;
+    });
 
 TEST_F(LoaderCoreTest, QuestionsPrintedInSilentModeAnswerCancel)
 {

@@ -235,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{71, 0x3FFF, "PIC18F8520", {18, 16384, 1024, 4, true}},
                       TableCase{72, 0x7FFF, "PIC18F8620", {18, 32768, 1024, 4, true}},
                       TableCase{100, 0x07FF, "PIC18F4220", {18, 2048, 256, 4, true}},
-                      TableCase{101, 0x0FFF, "PIC18F4320", {18, 4096, 256, 4, true}}));
+                      TableCase{101, 0x0FFF, "PIC18F4320", {18, 4096, 256, 4, true}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DeviceTable, CodesOutsideTheTableAreUnknown)
 {
