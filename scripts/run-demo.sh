@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (scripts/build-programs.sh), starts the Kestrava emulator
-# on a pseudo-terminal mapped to COM1, holding a linear recording with button
+# on a pseudo-terminal mapped to the port Talvane has saved (COM1 on a fresh
+# machine), holding a linear recording with button
 # pushes and with angles and accelerations that move slowly (its --demo), and
 # launches Talvane against it. Ends the emulator when Talvane ends.
 #
@@ -24,4 +25,9 @@ for _ in $(seq 50); do
   if ! kill -0 "$emu" 2>/dev/null; then status=0; wait "$emu" || status=$?; exit "$status"; fi
   sleep 0.1
 done
-COM1="$link" "$build/bin/talvane" "$@"
+# Talvane opens the port it saved last; the emulator stands
+# behind that port number, whichever it is.
+conf="${XDG_CONFIG_HOME:-$HOME/.config}/Kestrava.conf"
+port=$(sed -n 's/^CurrentCommPort=\([0-9][0-9]*\)$/\1/p' "$conf" 2>/dev/null | tail -n 1 || true)
+[ -n "$port" ] && [ "$port" -ge 1 ] && [ "$port" -le 16 ] || port=1
+env "COM$port=$link" "$build/bin/talvane" "$@"

@@ -1,7 +1,8 @@
 // The Download window: reads the on-board facts for the file header, asks
 // for the data file, then fetches the device's memory pages one at a time
 // (one line of the data file per page) until the end-of-data marker or the
-// last page, with a watchdog that asks again after two seconds of silence.
+// last page, with a watchdog that asks again once the line has been silent
+// for two seconds of its whole-second clock (one to three seconds in all).
 #pragma once
 
 #include "workstation/core/data_file.h"
