@@ -16,15 +16,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do emulator_args+=("$1"); shift; done
 bash "$here/scripts/build-programs.sh"
 build="${BUILD_DIR:-$here/build}"
 link="$build/COM1"
-[ -L "$link" ] && rm -f "$link" # left by a run that was killed
-"$build/bin/kestrava-emulator" --link "$link" "${emulator_args[@]}" &
-emu=$!
-trap 'kill $emu 2>/dev/null && wait $emu 2>/dev/null; true' EXIT
-for _ in $(seq 50); do
-  [ -e "$link" ] && break
-  if ! kill -0 "$emu" 2>/dev/null; then status=0; wait "$emu" || status=$?; exit "$status"; fi
-  sleep 0.1
-done
+source "$here/scripts/start-emulator.sh"
+start_emulator "$link" "$build/bin/kestrava-emulator" --link "$link" "${emulator_args[@]}"
 # Talvane opens the port it saved last; the emulator stands
 # behind that port number, whichever it is.
 conf="${XDG_CONFIG_HOME:-$HOME/.config}/Kestrava.conf"

@@ -14,16 +14,8 @@ hex="${HEX_FILE:-$here/tests/loader/fixtures/pic18f452.hex}"
 bash "$here/scripts/build-programs.sh"
 build="${BUILD_DIR:-$here/build}"
 link="$build/PIC"
-[ -L "$link" ] && rm -f "$link" # left by a run that was killed
-# Without job control a command put in the background reads nothing unless
-# its input is given explicitly: the emulator keeps this terminal's.
-"$build/bin/bootloader-emulator" --device PIC18F452 --link "$link" "$@" <&0 &
-emu=$!
-trap 'kill $emu 2>/dev/null && wait $emu 2>/dev/null; true' EXIT
-for _ in $(seq 50); do
-  [ -e "$link" ] && break
-  if ! kill -0 "$emu" 2>/dev/null; then status=0; wait "$emu" || status=$?; exit "$status"; fi
-  sleep 0.1
-done
+source "$here/scripts/start-emulator.sh"
+# The emulator reads this terminal: "reset" typed here presses its button.
+start_emulator "$link" "$build/bin/bootloader-emulator" --device PIC18F452 --link "$link" "$@"
 # /C0 chooses COM1 whatever port pintra.ini holds.
 COM1="$link" "$build/bin/pintra" /C0 "$hex"

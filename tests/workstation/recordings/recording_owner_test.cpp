@@ -38,6 +38,17 @@ protected:
         ASSERT_TRUE(SaveToFile);
     }
 
+    // The shell with the Angles window recording into angles.qdf, and the
+    // Download window open beside it.
+    QPointer<rec::DownloadErase> recordingAnglesBesideTheDownloadWindow(Angles *&angles)
+    {
+        startShell();
+        angles = ShowAngles();
+        saveInto(angles, QStringLiteral("angles.qdf"));
+        main->mnuDownloaderase_Click();
+        return rec::DownloadWindow();
+    }
+
     // The data file holds one line for each page 1 .. pages of the emulator.
     void expectEveryPage(const QString &path, int pages)
     {
@@ -127,11 +138,8 @@ TEST_F(RecordingOwner, ClosingALiveWindowWithSaveCheckedKeepsTheDownloadWriting)
 
 TEST_F(RecordingOwner, TheDownloadWindowLeavesALiveRecordingRunning)
 {
-    startShell();
-    Angles *angles = ShowAngles();
-    saveInto(angles, QStringLiteral("angles.qdf"));
-    main->mnuDownloaderase_Click();
-    QPointer<rec::DownloadErase> window = rec::DownloadWindow();
+    Angles *angles = nullptr;
+    QPointer<rec::DownloadErase> window = recordingAnglesBesideTheDownloadWindow(angles);
     ASSERT_NE(window, nullptr);
     window->mnuReturn_Click();
     ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
@@ -150,11 +158,8 @@ TEST_F(RecordingOwner, TheDownloadWindowLeavesALiveRecordingRunning)
 // recording goes on into its own file.
 TEST_F(RecordingOwner, ADownloadWithoutADataFileLeavesALiveRecordingRunning)
 {
-    startShell();
-    Angles *angles = ShowAngles();
-    saveInto(angles, QStringLiteral("angles.qdf"));
-    main->mnuDownloaderase_Click();
-    QPointer<rec::DownloadErase> window = rec::DownloadWindow();
+    Angles *angles = nullptr;
+    QPointer<rec::DownloadErase> window = recordingAnglesBesideTheDownloadWindow(angles);
     ASSERT_NE(window, nullptr);
     const size_t shown = ui.messages.size();
     ui.queueFile(dataPath(QStringLiteral("no such folder/download.qdf")));
