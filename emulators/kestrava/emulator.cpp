@@ -216,6 +216,9 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
         if (!fx.silence) {
             std::vector<std::uint8_t> reply = out.reply;
             reply.resize(reply.size() - std::min<std::size_t>(reply.size(), static_cast<std::size_t>(fx.cutBytes)));
+            if (fx.garbleTo >= 0)
+                for (std::uint8_t &b : reply)
+                    b = fx.garbleTo > 0 ? static_cast<std::uint8_t>(fx.garbleTo) : static_cast<std::uint8_t>(~b);
             for (int i = 0; i < fx.extraBytes; ++i)
                 reply.push_back(noise());
             line.insert(line.end(), reply.begin(), reply.end());

@@ -73,6 +73,9 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page, int address)
             effect.splitAfter = f.amount;
             effect.splitGapMs = f.gapMs;
             break;
+        case FaultKind::Garble:
+            effect.garbleTo = f.amount & 0xFF;
+            break;
         }
         --f.times;
     }

@@ -24,6 +24,9 @@ enum class FaultKind {
                 // with the extra bytes of a LongReply) goes out in two pieces:
                 // the first `amount` bytes (default 1), then the rest `gapMs`
                 // after the first piece has left (default 30 ms)
+    Garble,     // every byte of the reply is lost on the line and another comes
+                // in its place: `amount` (1..255), or by default the byte with
+                // its bits inverted
 };
 
 struct Fault {
@@ -47,10 +50,12 @@ struct FaultEffect {
     bool hangUp = false;
     int splitAfter = 0; // bytes in the first piece of a split reply, 0 = not split
     int splitGapMs = 0;
+    int garbleTo = -1; // -1 = not garbled, 0 = bits inverted, else the byte that comes instead
 
     bool any() const
     {
-        return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp || splitAfter;
+        return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp || splitAfter
+               || garbleTo >= 0;
     }
 };
 

@@ -1,5 +1,5 @@
 // Line faults armed from a test: reply too short, too long or split, silence,
-// delay, garbage, babbling, hang-up; one-shot, for N commands, or only for
+// delay, garbage, garbled, babbling, hang-up; one-shot, for N commands, or only for
 // one command byte, page or cell.
 #include "emulator.h"
 #include "pty_client.h"
@@ -188,6 +188,24 @@ TEST(Faults, GarbageComesBeforeTheReplyAndEvenWithoutOne)
     ASSERT_TRUE(emu.waitForOutputDrained(10s));
     EXPECT_EQ(emu.sentBytes().size(), 11u);
     EXPECT_EQ(emu.eeprom(200), 1);
+}
+
+// A reply lost on the line with other bytes in its place keeps its length.
+TEST(Faults, GarbledReplyKeepsItsLengthButNotItsBytes)
+{
+    Emulator emu;
+    emu.setAngleWords({0x1234, 0x0FF0});
+    emu.injectFault({.kind = FaultKind::Garble, .onlyCommand = 'A'});
+    emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20});
+    emu.setEeprom(20, 32);
+    PtyClient client(emu.portPath());
+    client.write({'A'});
+    EXPECT_EQ(client.readExactly(4), (Bytes{0xED, 0xCB, 0xF0, 0x0F}));
+    client.sendCommand({'r', 20}, 12ms);
+    EXPECT_EQ(client.readExactly(1), Bytes{7});
+    client.sendCommand({'r', 20}, 12ms);
+    EXPECT_EQ(client.readExactly(1), Bytes{32});
+    EXPECT_EQ(emu.armedFaults(), 0u);
 }
 
 TEST(Faults, UnsolicitedBytesGoOutAtOnce)

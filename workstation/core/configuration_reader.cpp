@@ -1,17 +1,21 @@
 // The Configuration window's read sweep: one ReadByte request per cell of the
 // sweep, each sent from the receive event of the previous reply. The device
 // answers each request with exactly one byte and nothing else tells one byte
-// from another, so the sweep counts: a reply of any other length, a byte that
-// comes before the next request has gone out, or a byte more once the line
-// has stayed quiet after the last cell makes the sweep void (sweep_check.h),
-// and it is read again from its first cell. The fields show the sweep's
-// values only once a sweep has been taken; a read that gives up leaves them
-// as they were before it.
+// from another, so a sweep is balanced only when every reply is one byte,
+// nothing comes before the next request has gone out, and nothing more comes
+// after the last cell while the line may still hold a reply back: twice the
+// slowest reply of the read (reply_latency.h). A sweep that is not balanced
+// is ended there, the line let go quiet for as long, and the cells read
+// again from the first. A read is taken only when two sweeps in a row are
+// balanced and agree byte for byte (read_agreement.h); the fields show its
+// values only then, and a read that gives up leaves them as they were
+// before it.
 #include "workstation/core/configuration_window.h"
 
 #include "workstation/core/device_link.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/param_sequence.h"
+#include "workstation/core/reply_watch.h"
 #include "workstation/core/request_after_reply.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
@@ -51,7 +55,8 @@ void Configuration::mnuRead_Click()
         m_shownBeforeRead = shownValues();
         ClearParameters();
         PBar->setMaximum(LastSweepIndex() - FirstSweepIndex + 1);
-        m_sweepCheck.begin();
+        m_agreement.begin();
+        m_replies->restart(true);
         MSComm1->setRThreshold(1);
         OpenCommPort(*MSComm1, this);
         startSweep();
@@ -63,12 +68,13 @@ void Configuration::startSweep()
     ParamIndex = FirstSweepIndex;
     ReadArray = NewReadArray();
     PBar->setValue(0);
+    m_replies->restart();
     sendSweepRequest();
 }
 
 void Configuration::sendSweepRequest()
 {
-    SendCommand(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(ParamIndex))});
+    m_replies->ask({double(Cmd::ReadByte), double(SweepCell(ParamIndex))});
 }
 
 void Configuration::MSComm1_OnComm()
@@ -84,26 +90,29 @@ void Configuration::MSComm1_OnComm()
 
 void Configuration::takeSweepReply()
 {
-    CommBuffer = MSComm1->Input();
+    CommBuffer = m_replies->input();
     if (CommBuffer.size() != 1) {
         sweepEnded(false);
         return;
     }
     ReadArray[ParamIndex] = CommBuffer.at(0);
     const int16_t next = int16_t(ParamIndex + 1);
-    if (next <= LastSweepIndex()
-        && !SendRequestAfterReply(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(next))})) {
-        // More came after the byte: a byte came that nobody asked for.
-        sweepEnded(false);
-        return;
+    if (next <= LastSweepIndex()) {
+        const bool quiet = SendRequestAfterReply(*MSComm1, {double(Cmd::ReadByte), double(SweepCell(next))});
+        m_replies->asked();
+        if (!quiet) {
+            // More came after the byte: a byte came that nobody asked for.
+            sweepEnded(false);
+            return;
+        }
     }
     ParamIndex = next;
     PBar->setValue(ParamIndex - FirstSweepIndex);
     fraProgress->setTitle(QStringLiteral("Reading %1").arg(ParamIndex));
     if (ParamIndex > LastSweepIndex()) {
-        // Every request has had its byte: one more, however late, means
-        // one of them was not an answer.
-        sweepEnded(MSComm1->DropUntilQuiet(MSComm::ReplyDueMs) == 0);
+        // Every request has had its byte: one more while the line may still
+        // hold a reply back means one of them was not an answer.
+        sweepEnded(m_replies->dropUntilQuiet() == 0);
     }
 }
 
@@ -111,18 +120,17 @@ void Configuration::sweepEnded(bool balanced)
 {
     if (!balanced) {
         // What is still on its way belongs to the void sweep.
-        MSComm1->DropUntilQuiet(MSComm::ReplyDueMs);
+        m_replies->dropUntilQuiet();
     }
-    const bool withinLimits = balanced && FieldsOutsideLimits(ReadArray).empty();
-    switch (m_sweepCheck.ended(balanced, ReadArray, withinLimits)) {
-    case SweepVerdict::Take:
+    switch (m_agreement.ended(balanced, ReadArray)) {
+    case ReadVerdict::Take:
         completeSweep();
         break;
-    case SweepVerdict::ReadAgain:
+    case ReadVerdict::ReadAgain:
         fraProgress->setTitle(QStringLiteral("Progress"));
         startSweep();
         break;
-    case SweepVerdict::GiveUp:
+    case ReadVerdict::GiveUp:
         giveUpSweep();
         break;
     }

@@ -4,6 +4,7 @@
 #include "workstation/core/eeprom_write.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/param_sequence.h"
+#include "workstation/core/reply_watch.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/core/window_openers.h"
 #include "workstation/platform/instruments.h"
@@ -61,6 +62,7 @@ Configuration::Configuration(QWidget *parent) : FormWindow(parent)
 {
     setWindowTitle(QStringLiteral("Configuration"));
     MSComm1 = new MSComm(this);
+    m_replies = std::make_unique<ReplyWatch>(*MSComm1);
     MSComm2 = new MSComm(this);
     TimerWrite = new IntervalTimer(this, WriteTickMs);
     connect(MSComm1, &MSComm::OnComm, this, &Configuration::MSComm1_OnComm);

@@ -5,9 +5,10 @@
 #pragma once
 
 #include "workstation/platform/form_window.h"
-#include "workstation/rules/sweep_check.h"
+#include "workstation/rules/read_agreement.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -23,6 +24,7 @@ namespace ws {
 
 class CWNumEdit;
 class MSComm;
+class ReplyWatch;
 class TimedWrite;
 struct EepromParameter;
 struct WriteStep;
@@ -107,7 +109,8 @@ private:
     TimedWrite *m_write = nullptr; // the write's port, failures and end
     State m_state = State::Idle;
     bool m_inEvent = false; // a receive event or tick is being handled
-    SweepCheck m_sweepCheck;
+    ReadAgreement m_agreement;          // two sweeps in a row that agree are taken
+    std::unique_ptr<ReplyWatch> m_replies; // the sweep's replies, timed against their requests
     ShownValues m_shownBeforeRead;
     // The fields hold values a Write may send: a read has been taken, or a
     // Show operation filled them; never the zeros of a read that gave up.
@@ -115,7 +118,7 @@ private:
     bool m_closing = false;
 };
 
-// The one message of a read whose sweeps were all void.
+// The one message of a read whose sweeps gave no two in a row that agree.
 QString UnreliableReadText();
 
 // Opens the window as a child of the frame, or brings the open one forward.

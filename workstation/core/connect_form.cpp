@@ -1,6 +1,7 @@
 #include "workstation/core/connect_form.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/reply_watch.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation/core/shared_state.h"
@@ -99,11 +100,14 @@ bool Connect::GetOnboardParameters()
     try {
         OpenCommPort(*MSCommTare, this);
         ClearLine(*MSCommTare);
+        ReplyWatch replies(*MSCommTare);
         for (int cell : OnboardParameterCells()) {
-            SendCommand(*MSCommTare, {double(Cmd::ReadByte), double(cell)});
-            Delay(ReadWaitMs);
+            replies.ask({double(Cmd::ReadByte), double(cell)});
+            replies.wait(ReadWaitMs);
         }
-        const QByteArray reply = MSCommTare->InputUntilQuiet(); // one byte per cell, however late
+        // One byte per cell: the count is made once the line has stayed
+        // quiet for twice the slowest of the replies.
+        const QByteArray reply = replies.takeReplies();
         CloseCommPort(*MSCommTare, this);
         return DecodeOnboardParameters(reply, DeviceParameters);
     } catch (const RuntimeError &) {

@@ -1,6 +1,7 @@
 #include "workstation/core/eeprom_tool.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/reply_watch.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/error_log.h"
 #include "workstation/platform/instruments.h"
@@ -60,6 +61,7 @@ EEPROM::EEPROM(QWidget *parent) : QDialog(parent)
         b->setAutoDefault(false);
     TimerEEPROM = new IntervalTimer(this, AnswerCheckMs);
     MSComm1 = new MSComm(this);
+    m_replies = std::make_unique<ReplyWatch>(*MSComm1);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Address"), this), 0, 0);
@@ -130,7 +132,8 @@ void EEPROM::cmdRead_Click()
         AccessMode = ReadText();
         OpenCommPort(*MSComm1, this);
         ClearLine(*MSComm1);
-        SendCommand(*MSComm1, {double(Cmd::ReadByte), double(*address)});
+        m_replies->restart(true);
+        m_replies->ask({double(Cmd::ReadByte), double(*address)});
         txtValue->clear();
         setControlsEnabled(false);
         TimerEEPROM->start();
@@ -145,9 +148,11 @@ void EEPROM::TimerEEPROM_Timer()
         return;
     TimerEEPROM->stop(); // one check per read, never one inside another
     Trap(QStringLiteral("TimerEEPROM_Timer"), [this] {
-        // The one byte that answers the request, however late it comes, and
-        // nothing more: a stray byte beside it makes two.
-        CommBuffer = MSComm1->InputUntilQuiet();
+        // The one byte that answers the request and nothing more: the answer
+        // is waited for as long as a line may hold one back, then the line
+        // must stay quiet for twice the time the answer took, so that a
+        // stray byte beside it makes two.
+        CommBuffer = m_replies->takeReplies();
         if (CommBuffer.size() == 1)
             txtValue->setText(QString::number(uint8_t(CommBuffer.at(0))));
         else

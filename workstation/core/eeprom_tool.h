@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -15,6 +16,7 @@ namespace ws {
 
 class CWNumEdit;
 class MSComm;
+class ReplyWatch;
 
 // Key filter of a value box that takes only whole numbers: digits and
 // Backspace pass, a minus sign only into an empty box; every other
@@ -56,6 +58,8 @@ protected:
 private:
     void setControlsEnabled(bool on);
     void backToIdle();
+
+    std::unique_ptr<ReplyWatch> m_replies; // the read's answer, timed against its request
 };
 
 // Shows the dialog modal over a window.

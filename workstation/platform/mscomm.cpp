@@ -229,6 +229,18 @@ QByteArray MSComm::InputUntilQuiet(int quietMs, int limitMs)
     }
 }
 
+bool MSComm::WaitForInput(int ms)
+{
+    requireOpen();
+    pullWaiting();
+    requireOpen();
+    if (m_port->bytesAvailable() > 0)
+        return true;
+    const bool came = ms > 0 && m_port->waitForReadyRead(ms);
+    requireOpen();
+    return came;
+}
+
 void MSComm::setRThreshold(int n)
 {
     m_rthreshold = n < 0 ? 0 : n;

@@ -33,13 +33,6 @@ public:
     // room for the 16 ms a USB serial adapter may hold bytes back and for the
     // scheduling delays of a busy PC.
     static constexpr int LineQuietMs = 20;
-    // How long the line must stay silent before every answer to the requests
-    // already sent is surely in: the device's own answer time, a USB serial
-    // adapter's latency timer (16 ms by default, more where it is set so) and
-    // a busy PC's scheduling may each hold a reply back. Where one byte
-    // answers each request, the bytes are counted against the requests only
-    // after this much silence.
-    static constexpr int ReplyDueMs = 100;
     // The longest a drop waits for quiet: the line time of three pages. A line
     // still busy after that is not answering a request; the caller goes on.
     static constexpr int DropLimitMs = 420;
@@ -68,7 +61,10 @@ public:
     int DropUntilQuiet(int quietMs = LineQuietMs, int limitMs = DropLimitMs);
     // Takes what is waiting and whatever follows until the line has been
     // silent for quietMs (or limitMs have passed). Blocks like Delay.
-    QByteArray InputUntilQuiet(int quietMs = ReplyDueMs, int limitMs = DropLimitMs);
+    QByteArray InputUntilQuiet(int quietMs, int limitMs = DropLimitMs);
+    // Blocks (like Delay: no event runs) until a byte is waiting or ms have
+    // passed; true when a byte is waiting.
+    bool WaitForInput(int ms);
 
     int RThreshold() const { return m_rthreshold; }
     void setRThreshold(int n);

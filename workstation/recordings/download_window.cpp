@@ -236,12 +236,13 @@ bool DownloadErase::runRead(const HeaderReadPlan &plan, bool closeByFlag, QByteA
 {
     try {
         OpenCommPort(*MSComm3, this);
-        reply = RunHeaderRead(*MSComm3, plan);
+        const bool taken = RunHeaderRead(*MSComm3, plan);
+        reply = CommBuffer;
         if (closeByFlag)
             MSComm3->setPortOpen(false);
         else
             CloseCommPort(*MSComm3, this);
-        return reply.size() == plan.expectedBytes;
+        return taken;
     } catch (const std::exception &) {
         // A failed read says nothing itself; the port does not stay open.
         MSComm3->setPortOpen(false);

@@ -1,26 +1,50 @@
 #include "workstation/recordings/header_reads.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/reply_watch.h"
 #include "workstation/core/shared_state.h"
-#include "workstation/platform/mscomm.h"
+#include "workstation/rules/read_agreement.h"
 
 namespace ws::rec {
 
-QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
+namespace {
+
+QByteArray runOnce(ReplyWatch &replies, const HeaderReadPlan &plan)
 {
-    ClearLine(control);
-    Delay(plan.waitBeforeMs);
+    replies.restart();
+    replies.wait(plan.waitBeforeMs);
     for (const HeaderRequest &r : plan.requests) {
         if (r.address)
-            SendCommand(control, {r.command, *r.address});
+            replies.ask({r.command, *r.address}, r.replyBytes);
         else
-            SendCommand(control, {r.command});
-        Delay(r.waitAfterMs);
+            replies.ask({r.command}, r.replyBytes);
+        replies.wait(r.waitAfterMs);
     }
-    // One reply per request, however late: the count is made only once
-    // the line has stayed quiet for longer than any reply is held back.
-    CommBuffer = control.InputUntilQuiet();
-    return CommBuffer;
+    return replies.takeReplies();
+}
+
+} // namespace
+
+bool RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
+{
+    ClearLine(control);
+    ReplyWatch replies(control);
+    ReadAgreement agreement;
+    agreement.begin();
+    for (;;) {
+        CommBuffer = runOnce(replies, plan);
+        const bool balanced = CommBuffer.size() == plan.expectedBytes();
+        switch (agreement.ended(balanced, CommBuffer)) {
+        case ReadVerdict::Take:
+            return true;
+        case ReadVerdict::GiveUp:
+            return false;
+        case ReadVerdict::ReadAgain:
+            if (!balanced)
+                replies.dropUntilQuiet(); // what is still on its way belongs to the void read
+            break;
+        }
+    }
 }
 
 } // namespace ws::rec

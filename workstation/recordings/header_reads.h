@@ -4,19 +4,20 @@
 
 #include "workstation/rules/header_read_plans.h"
 
-#include <QByteArray>
-
 namespace ws {
 class MSComm;
 }
 
 namespace ws::rec {
 
-// Runs a plan on an open control: drops what is waiting (and what follows
-// until the line is quiet), sends the requests with their waits, then takes
-// every byte that comes until the line has stayed quiet for as long as a
-// reply may be held back (also left in CommBuffer), so that its length counts
-// the answers however late they come. Errors of the control propagate.
-QByteArray RunHeaderRead(MSComm &control, const HeaderReadPlan &plan);
+// Runs a plan on an open control until two runs in a row agree (at most
+// three runs, read_agreement.h). First drops what is waiting (and what
+// follows until the line is quiet). Each run sends the requests with their
+// waits and takes the replies until the line has stayed quiet for longer
+// than the slowest of them has shown (reply_watch.h); it counts when exactly
+// one byte has come for each byte the plan expects. True when a run was
+// taken: its bytes are then in CommBuffer (so are the last run's otherwise).
+// Errors of the control propagate.
+bool RunHeaderRead(MSComm &control, const HeaderReadPlan &plan);
 
 } // namespace ws::rec

@@ -178,20 +178,6 @@ void BreakOutReadArray(const QByteArray &readArray, DeviceParameterSet &paramete
     }
 }
 
-std::vector<const EepromParameter *> FieldsOutsideLimits(const QByteArray &readArray)
-{
-    std::vector<const EepromParameter *> outside;
-    for (const EepromParameter &p : Map) {
-        if (!p.isField() || p.coding == CellCoding::Uninterpreted)
-            continue;
-        const int at = SweepIndexOfCell(p.cell);
-        const double value = DecodeCells(p, byteAt(readArray, at), p.cellCount() == 2 ? byteAt(readArray, at + 1) : 0);
-        if (value < p.minimum || value > p.maximum)
-            outside.push_back(&p);
-    }
-    return outside;
-}
-
 const std::vector<WriteStep> &WriteSteps()
 {
     static const std::vector<WriteStep> steps = buildWriteSteps();

@@ -91,10 +91,6 @@ QByteArray NewReadArray();
 void BreakOutReadArray(const QByteArray &readArray, DeviceParameterSet &parameters,
                        const std::function<void(const EepromParameter &, const QString &)> &shownText);
 
-// The fields whose value, decoded from a completed sweep buffer, lies outside
-// the field's own limits (the bin angles, never decoded, are not looked at).
-std::vector<const EepromParameter *> FieldsOutsideLimits(const QByteArray &readArray);
-
 // Value of one entry decoded from its cell bytes (high byte first).
 double DecodeCells(const EepromParameter &entry, int high, int low = 0);
 

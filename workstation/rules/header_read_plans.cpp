@@ -16,7 +16,6 @@ HeaderReadPlan cellPlan(int first, int last, int waitAfterMs)
     HeaderReadPlan plan;
     for (int address = first; address <= last; ++address)
         plan.requests.push_back({double(Cmd::ReadByte), double(address), waitAfterMs});
-    plan.expectedBytes = last - first + 1;
     return plan;
 }
 
@@ -26,6 +25,14 @@ int cell(const QByteArray &reply, int at) { return uint8_t(reply.at(at)); }
 QString twoDigits(int v) { return v < 10 ? QStringLiteral("0%1").arg(v) : QString::number(v); }
 
 } // namespace
+
+int HeaderReadPlan::expectedBytes() const
+{
+    int bytes = 0;
+    for (const HeaderRequest &r : requests)
+        bytes += r.replyBytes;
+    return bytes;
+}
 
 HeaderReadPlan ModeReadPlan()
 {
@@ -37,9 +44,8 @@ HeaderReadPlan ModeReadPlan()
 HeaderReadPlan FirmwareReadPlan()
 {
     HeaderReadPlan plan;
-    plan.requests = {{double(Cmd::GetFirmwareVersion), std::nullopt, 500},
-                     {double(Cmd::GetSamplingFrequency), std::nullopt, 500}};
-    plan.expectedBytes = 4;
+    plan.requests = {{double(Cmd::GetFirmwareVersion), std::nullopt, 500, 2},
+                     {double(Cmd::GetSamplingFrequency), std::nullopt, 500, 2}};
     return plan;
 }
 

@@ -13,17 +13,19 @@
 namespace ws::rec {
 
 // One request of a read: a command byte, its address byte if any (12 ms
-// after it), and the wait after the request.
+// after it), the wait after the request, and the length of its reply.
 struct HeaderRequest {
     double command;
     std::optional<double> address;
     int waitAfterMs;
+    int replyBytes = 1;
 };
 
 struct HeaderReadPlan {
     int waitBeforeMs = 0;
     std::vector<HeaderRequest> requests;
-    int expectedBytes = 0;
+    // The bytes of all its replies.
+    int expectedBytes() const;
 };
 
 HeaderReadPlan ModeReadPlan();     // cells 42, 43

@@ -130,33 +130,67 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     EXPECT_EQ(emu->eepromImage(), device);
 }
 
-// Replies held back longer than the time between a reply and the next
-// request: a stray byte is taken for the cell it comes on, the real answer
-// for the next cell, and so on. Only the count shows it: once the line has
-// stayed quiet after the last cell there is one byte more than requests.
-class ConfigurationSweepLatency : public testsupport::WorkstationTest, public testing::WithParamInterface<int> {};
+// Line faults under replies held back as a USB adapter or a radio link
+// holds them, at the device's line rate. Some a count alone sees (a stray
+// byte: once the line has stayed quiet after the last cell there is one
+// byte more than requests, however late it comes); some it cannot (a byte
+// lost with another in its place; a stray byte and an answer lost later in
+// the sweep, which balance). Either way the read is taken only from two
+// sweeps that agree, and a Write of what it showed gives the device back
+// its own EEPROM.
+struct LineCase {
+    const char *name;
+    int lateMs; // every reply this late
+    void (*arm)(kestrava::Emulator &emu, int lateMs);
+};
 
-INSTANTIATE_TEST_SUITE_P(Latencies, ConfigurationSweepLatency, testing::Values(25, 40),
-                         [](const auto &info) { return "Replies" + std::to_string(info.param) + "msLate"; });
+const LineCase LineCases[] = {
+    // Only the count after the last cell sees it.
+    {"StrayByteOnTheLastCell25ms", 25, [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
+    {"StrayByteOnTheLastCell40ms", 40, [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
+    // Cell 20 holds 32; a 7 comes instead.
+    {"GarbledAnswer25ms", 25,
+     [](kestrava::Emulator &emu, int) {
+         emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20});
+     }},
+    // Every cell from 14 to 25 one off, and the count balanced. The answer
+    // comes 26 ms after the stray byte: after the next request has been
+    // looked at (12 ms), before the answer to that request (40 ms), so that
+    // every later answer is taken for the cell after its own.
+    {"StrayByteAndAnAnswerLost12CellsLater40ms", 40,
+     [](kestrava::Emulator &emu, int) {
+         strayBeforeAnswer(emu, 14, 26);
+         emu.injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 26});
+     }},
+    // A radio link: the last answer comes 200 ms after its request, later
+    // than any fixed quiet wait short enough for a cable.
+    {"SlowLineWithAStrayByteNearTheEnd200ms", 200,
+     [](kestrava::Emulator &emu, int) { strayBeforeAnswer(emu, 100, 30); }},
+};
 
-TEST_P(ConfigurationSweepLatency, StrayBytesNeverShiftACellAndAWriteKeepsTheEeprom)
+class ConfigurationSweepLine : public testsupport::WorkstationTest, public testing::WithParamInterface<LineCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ConfigurationSweepLine, testing::ValuesIn(LineCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
 {
-    const int lateMs = GetParam();
+    const LineCase &line = GetParam();
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
     const kestrava::EepromImage device = fillDistinct(emu.emu());
-    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = lateMs});
-    strayBeforeAnswer(emu.emu(), 4, lateMs);   // early in the sweep
-    strayBeforeAnswer(emu.emu(), 109, lateMs); // on the last cell
+    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = line.lateMs});
+    line.arm(emu.emu(), line.lateMs);
+    const std::size_t faults = emu->armedFaults();
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 120000));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
-    // Two void sweeps, then one whole sweep.
-    EXPECT_EQ(emu->armedFaults(), 1u); // only the delay is left
+    EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
+    // The faulty sweep, then two that agree.
     std::size_t reads = 0;
     for (const auto &cmd : emu->commands())
         reads += cmd.command == 'r';
-    EXPECT_GT(reads, SweepCells().size() + 4);
+    EXPECT_GT(reads, 2 * SweepCells().size());
     expectShows(c, device);
     writeShown(c, ui);
     EXPECT_EQ(emu->eepromImage(), device);

@@ -191,7 +191,7 @@ TEST_P(ConfigurationWindow, ShowOperationsUseTheLimitsAndDefaultsOfTheMap)
         EXPECT_EQ(c->NumEdit(k.cell)->Value(), 0) << k.cell;
     EXPECT_FALSE(c->opt15Hz->isChecked());
     EXPECT_FALSE(c->opt75Hz->isChecked());
-    EXPECT_EQ(emu->commandCount(), 53u); // nothing of this reached the device
+    EXPECT_EQ(emu->commandCount(), 2 * SweepCells().size()); // the read's two sweeps; nothing of this reached the device
     EXPECT_EQ(DeviceParameters.XOffset, afterRead.XOffset);
     EXPECT_EQ(DeviceParameters.XTare, afterRead.XTare);
 }
@@ -213,7 +213,8 @@ TEST_F(ConfigurationSweep, WrongLengthVoidsTheSweepAndReadsAgainFromTheFirstCell
     for (const auto &cmd : emu->commands())
         requested.push_back(cmd.args.at(0));
     std::vector<int> expected = {2, 3, 4};
-    expected.insert(expected.end(), SweepCells().begin(), SweepCells().end());
+    for (int sweep = 0; sweep < 2; ++sweep) // then two whole sweeps that agree
+        expected.insert(expected.end(), SweepCells().begin(), SweepCells().end());
     EXPECT_EQ(requested, expected);
     EXPECT_EQ(c->NumEdit(2)->Value(), 0x0102);
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
@@ -298,7 +299,7 @@ TEST_F(ConfigurationSweep, ToolsOpenTheLiveAndCalibrationWindows)
     EXPECT_EQ(opened, (QStringList{"acc", "angles", "calibrate"}));
     // A second open only brings the window forward.
     EXPECT_EQ(openConfiguration(main), c);
-    EXPECT_EQ(emu->commandCount(), 53u);
+    EXPECT_EQ(emu->commandCount(), 2 * SweepCells().size()); // one read: two sweeps that agree
 }
 
 TEST_F(ConfigurationSweep, NoDeviceIsReportedAndReturnStillGetsOut)

@@ -249,7 +249,7 @@ TEST_F(Download, AReplyThatComesWhileTheWatchdogsBoxIsOpenIsTaken)
 TEST_F(Download, DownloadItemIsEnabledAfterTheFailureMessage)
 {
     KestravaOnPort emu(1);
-    emu->injectFault({FaultKind::ShortReply, 1, 1, 'r'});
+    emu->injectFault({FaultKind::Silence, 2, 0, 'r'}); // the mode read's two cells
     open();
     std::optional<bool> enabledDuringMessage;
     ui.onMessage = [&](const testsupport::ShownMessage &m) {

@@ -57,20 +57,57 @@ TEST_F(HeaderReads, AllFourGroupsFillTheHeaderValuesBeforeTheFileDialog)
     EXPECT_EQ(ChannelOffsets, QStringLiteral("X=323 Y=408 Z=322"));
     EXPECT_EQ(Tares, QStringLiteral("X=0 Y=0"));
 
-    // The requests in order: cells 42, 43; 'l', 'm'; cells 100..109; cells 2..17.
-    std::vector<std::vector<uint8_t>> expected = {{'r', 42}, {'r', 43}, {'l'}, {'m'}};
+    // The requests in order, each group read twice (two reads that agree):
+    // cells 42, 43; 'l', 'm'; cells 100..109; cells 2..17.
+    std::vector<std::vector<uint8_t>> group;
+    std::vector<std::vector<uint8_t>> expected;
+    const auto twice = [&] {
+        for (int run = 0; run < 2; ++run)
+            expected.insert(expected.end(), group.begin(), group.end());
+        group.clear();
+    };
+    group = {{'r', 42}, {'r', 43}};
+    twice();
+    group = {{'l'}, {'m'}};
+    twice();
     for (int a = 100; a <= 109; ++a)
-        expected.push_back({'r', uint8_t(a)});
+        group.push_back({'r', uint8_t(a)});
+    twice();
     for (int a = 2; a <= 17; ++a)
-        expected.push_back({'r', uint8_t(a)});
+        group.push_back({'r', uint8_t(a)});
+    twice();
     std::vector<std::vector<uint8_t>> got;
     for (const auto &c : emu->commands())
         got.push_back(c.bytes());
     EXPECT_EQ(got, expected);
     const auto commands = emu->commands();
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 1), 240.0); // 250 ms after cell 42
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 2), 490.0); // 500 ms after 'l'
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 5), 90.0);  // 100 ms after a cell
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 0), 240.0); // 250 ms after cell 42
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 1), 480.0); // 250 after cell 43, 250 before the next read
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 4), 490.0); // 500 ms after 'l'
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 8), 90.0);  // 100 ms after a cell
+}
+
+// A cell the device leaves unanswered, with a stray byte in its place,
+// balances the count: the second read disagrees, and the third, agreeing
+// with it, gives the launch time the device holds.
+TEST_F(HeaderReads, AStrayByteInPlaceOfAnAnswerNeverBecomesTheLaunchTime)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    const int h1[] = {0x12, 0x34, 5, 7, 7, 214, 9, 5, 30, 3};
+    for (int k = 0; k < 10; ++k)
+        emu->setEeprom(100 + k, uint8_t(h1[k]));
+    emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r', .onlyAddress = 104});
+    emu->injectFault({.kind = kestrava::FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 104});
+    ui.queueFile(std::nullopt);
+    window->mnuDownload_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
+    EXPECT_EQ(emu->armedFaults(), 0u);
+    EXPECT_EQ(LaunchTime, QStringLiteral("03/07/2006 09:05:30"));
+    EXPECT_EQ(SerialNumber, 0x1234);
+    std::size_t header1Reads = 0;
+    for (const auto &c : emu->commands())
+        header1Reads += c.bytes() == std::vector<uint8_t>{'r', 100};
+    EXPECT_EQ(header1Reads, 3u);
 }
 
 TEST_F(HeaderReads, ModeBoxesByMode)
@@ -90,20 +127,24 @@ TEST_F(HeaderReads, ModeBoxesByMode)
     }
 }
 
-// A group whose reply has the wrong length stops the download with its own
-// message; later groups are not read and the earlier values stay.
+// A group whose reply has the wrong length in each of its three reads stops
+// the download with its own message; later groups are not read and the
+// earlier values stay. A group that nothing answers is not read again.
 TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
 {
     KestravaOnPort emu(1);
-    const struct { kestrava::FaultKind kind; uint8_t command; const char *message; size_t commandsSent; } cases[] = {
-        {kestrava::FaultKind::ShortReply, 'r', "Download MODE parameters were not retrieved! Download failed!", 2},
-        {kestrava::FaultKind::LongReply, 'r', "Download MODE parameters were not retrieved! Download failed!", 2},
-        {kestrava::FaultKind::ShortReply, 'l', "Download FIRMWARE parameters were not retrieved! Download failed!", 4},
+    const char *const modeFailed = "Download MODE parameters were not retrieved! Download failed!";
+    const struct { kestrava::FaultKind kind; int times; uint8_t command; int address; const char *message; size_t commandsSent; } cases[] = {
+        {kestrava::FaultKind::ShortReply, 3, 'r', 43, modeFailed, 6},
+        {kestrava::FaultKind::LongReply, 3, 'r', 43, modeFailed, 6},
+        {kestrava::FaultKind::Silence, 2, 'r', -1, modeFailed, 2},
+        // The mode read takes two reads, then three of 'l' and 'm'.
+        {kestrava::FaultKind::ShortReply, 3, 'l', -1, "Download FIRMWARE parameters were not retrieved! Download failed!", 10},
     };
     for (const auto &c : cases) {
         FirmwareVersion = QStringLiteral("earlier");
         emu->clearLog();
-        emu->injectFault({c.kind, 1, 0, c.command});
+        emu->injectFault({.kind = c.kind, .times = c.times, .onlyCommand = c.command, .onlyAddress = c.address});
         window->mnuDownload_Click();
         EXPECT_EQ(ui.last().text, QLatin1String(c.message));
         EXPECT_EQ(emu->commandCount(), c.commandsSent);

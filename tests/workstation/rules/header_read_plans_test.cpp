@@ -51,10 +51,10 @@ TEST(HeaderReadPlans, RequestsAndWaits)
     EXPECT_EQ(PlanWaitMs(ModeReadPlan()) + PlanWaitMs(FirmwareReadPlan()) + PlanWaitMs(Header1ReadPlan()) +
                   PlanWaitMs(Header2ReadPlan()),
               4686);
-    EXPECT_EQ(ModeReadPlan().expectedBytes, 2);
-    EXPECT_EQ(FirmwareReadPlan().expectedBytes, 4);
-    EXPECT_EQ(Header1ReadPlan().expectedBytes, 10);
-    EXPECT_EQ(Header2ReadPlan().expectedBytes, 16);
+    EXPECT_EQ(ModeReadPlan().expectedBytes(), 2);
+    EXPECT_EQ(FirmwareReadPlan().expectedBytes(), 4);
+    EXPECT_EQ(Header1ReadPlan().expectedBytes(), 10);
+    EXPECT_EQ(Header2ReadPlan().expectedBytes(), 16);
     EXPECT_EQ(Header1ReadPlan().requests.front().address, 100);
     EXPECT_EQ(Header2ReadPlan().requests.back().address, 17);
 }

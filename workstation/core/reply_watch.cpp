@@ -1,0 +1,77 @@
+#include "workstation/core/reply_watch.h"
+
+#include "workstation/core/device_link.h"
+#include "workstation/platform/mscomm.h"
+
+namespace ws {
+
+ReplyWatch::ReplyWatch(MSComm &control) : m_control(control) { m_clock.start(); }
+
+void ReplyWatch::restart(bool forgetLine)
+{
+    m_dueFrom.clear();
+    m_taken.clear();
+    if (forgetLine)
+        m_latency.reset();
+}
+
+void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
+{
+    SendCommand(m_control, bytes);
+    asked(replyBytes);
+}
+
+void ReplyWatch::asked(int replyBytes) { m_dueFrom.insert(m_dueFrom.end(), std::size_t(replyBytes), m_clock.elapsed()); }
+
+QByteArray ReplyWatch::input()
+{
+    const QByteArray more = m_control.Input();
+    const qint64 now = m_clock.elapsed();
+    // A byte is timed from the request it answers; bytes beyond those asked
+    // for answer nothing and show no latency.
+    for (qsizetype k = m_taken.size(); k < m_taken.size() + more.size() && k < qsizetype(m_dueFrom.size()); ++k)
+        m_latency.seen(now - m_dueFrom[std::size_t(k)]);
+    m_taken += more;
+    return more;
+}
+
+void ReplyWatch::wait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        input();
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        if (!m_control.WaitForInput(int(left))) {
+            // Nothing came in the time left (or the wait ended early):
+            // the wait keeps its length all the same.
+            Delay(int(ms - clock.elapsed()));
+            input();
+            return;
+        }
+    }
+}
+
+QByteArray ReplyWatch::takeReplies()
+{
+    input();
+    const qint64 lastAsked = m_dueFrom.empty() ? m_clock.elapsed() : m_dueFrom.back();
+    while (m_taken.size() < expected()) {
+        const qint64 left = lastAsked + ReplyLatency::QuietCeilingMs - m_clock.elapsed();
+        if (left <= 0 || !m_control.WaitForInput(int(left)))
+            break;
+        input();
+    }
+    // Every answer is in (or will not come): one byte more that comes while
+    // the line may still hold a reply back shows that one was not an answer.
+    m_taken += m_control.InputUntilQuiet(quietMs(), quietMs() + MSComm::DropLimitMs);
+    return m_taken;
+}
+
+int ReplyWatch::dropUntilQuiet() { return m_control.DropUntilQuiet(quietMs(), quietMs() + MSComm::DropLimitMs); }
+
+int ReplyWatch::quietMs() const { return m_latency.quietMs(); }
+
+} // namespace ws

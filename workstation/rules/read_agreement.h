@@ -1,0 +1,45 @@
+// Whether what a read of one-byte replies gave may be believed. The device
+// answers every whole request with exactly one byte, and nothing tells one
+// byte from another but its place on the line. Counting the bytes against
+// the requests, once the line has stayed quiet, catches a stray byte or a
+// lost answer on its own; it cannot see a byte lost with another in its
+// place, nor a stray byte and a lost answer that balance each other. So a
+// read is taken only when two reads in a row are each balanced and give the
+// very same bytes: the faults of a line come and go, the device's EEPROM
+// stays. A value outside a field's limits that both reads give is then the
+// device's own.
+//
+// A read that is not taken is made again; the third that still leaves no
+// agreeing pair gives up. A read in which nothing at all came gives up at
+// once: the device is not answering, and asking again only makes the user
+// wait.
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+
+namespace ws {
+
+enum class ReadVerdict {
+    Take,      // this read and the one before agree: the bytes are the device's
+    ReadAgain, // not yet proven: read again from the first request
+    GiveUp,    // nothing read can be trusted
+};
+
+class ReadAgreement {
+public:
+    static constexpr int ReadLimit = 3;
+
+    // A new read: nothing counted yet.
+    void begin();
+    // The end of one read: balanced, exactly one byte came for each request
+    // once the line had stayed quiet; bytes, what it read.
+    ReadVerdict ended(bool balanced, const QByteArray &bytes);
+    int reads() const { return m_reads; }
+
+private:
+    int m_reads = 0;
+    std::optional<QByteArray> m_lastBalanced; // the read before, when it was balanced
+};
+
+} // namespace ws
