@@ -6,76 +6,33 @@
 // window thread against wall time.
 //
 //   bench_download [--pages N] [--paced-only | --unpaced-only]
+#include "bench_support.h"
 #include "emulator.h"
 #include "recordings.h"
-#include "workstation/app/builds.h"
-#include "workstation/core/main_form.h"
-#include "workstation/core/mdi_form.h"
 #include "workstation/core/shared_state.h"
-#include "workstation/platform/ui.h"
 #include "workstation/recordings/download_window.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/header_read_plans.h"
+#include "workstation/rules/reply_latency.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-double processCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    auto sec = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
-    return sec(ru.ru_utime) + sec(ru.ru_stime);
-}
-
-// Answers the file dialog with the bench's file, every box with its default
-// (No to the graph offer), and notes the end of the download.
-class BenchUi : public ws::Ui {
-public:
-    QString file;
-    bool completed = false;
-    QStringList shown;
-    QEventLoop *loop = nullptr;
-    ws::Answer message(const QString &text, ws::Buttons buttons, ws::Icon, const QString &, ws::Answer) override
-    {
-        shown << text;
-        if (text == QLatin1String("Download completed!")) {
-            completed = true;
-            if (loop)
-                loop->quit();
-        }
-        return buttons == ws::Buttons::YesNo ? ws::Answer::No : ws::Answer::Ok;
-    }
-    std::optional<QString> saveFileName(const ws::FileDialogRequest &) override { return file; }
-    std::optional<QString> openFileName(const ws::FileDialogRequest &) override { return std::nullopt; }
-    void setBusy(bool) override {}
-    void endProgram() override { std::exit(1); }
-};
-
 // The least time a download of so many page requests can take, whatever the
 // program does:
-// - the header reads' fixed waits (their replies come in during them);
+// - the header reads: each group read twice (two reads that agree), each
+//   read its fixed waits (the replies come in during them) and the quiet
+//   wait after them;
 // - per page request ('d', 12 ms, page high, 12 ms, page low, 12 ms): the two
 //   waits before the last byte, since the device answers only once that byte
 //   is in; paced, that byte's time on the line (the first two cross it during
@@ -85,10 +42,10 @@ public:
 double FloorMs(int requests, bool paced)
 {
     const double byteMs = paced ? 10 * 1000.0 / kestrava::Emulator::kLineBaud : 0; // 8N1: ten bit times
-    const double headerMs = ws::rec::PlanWaitMs(ws::rec::ModeReadPlan()) +
-                            ws::rec::PlanWaitMs(ws::rec::FirmwareReadPlan()) +
-                            ws::rec::PlanWaitMs(ws::rec::Header1ReadPlan()) +
-                            ws::rec::PlanWaitMs(ws::rec::Header2ReadPlan());
+    double headerMs = 0;
+    for (const auto &plan : {ws::rec::ModeReadPlan(), ws::rec::FirmwareReadPlan(), ws::rec::Header1ReadPlan(),
+                             ws::rec::Header2ReadPlan()})
+        headerMs += 2 * (ws::rec::PlanWaitMs(plan) + ws::ReplyLatency::QuietFloorMs);
     const double requestMs = 2 * ws::StandardByteGapMs + byteMs +
                              std::max<double>(ws::StandardByteGapMs, ws::PageSize * byteMs);
     return headerMs + requests * requestMs;
@@ -109,7 +66,7 @@ Result run(int pages, bool paced, const QString &folder)
     qputenv("COM1", QByteArray::fromStdString(emu.portPath()));
     ws::CommPortNumber = 1;
 
-    BenchUi ui;
+    bench::BenchUi ui(QStringLiteral("Download completed!"));
     ui.file = QDir(folder).filePath(paced ? QStringLiteral("paced.qdf") : QStringLiteral("unpaced.qdf"));
     ws::setUi(&ui);
     ws::rec::ShowDownloadErase();
@@ -119,7 +76,7 @@ Result run(int pages, bool paced, const QString &folder)
     Result r;
     r.floorMs = FloorMs(requests, paced);
 
-    const double cpu0 = threadCpuSeconds(), proc0 = processCpuSeconds();
+    const double cpu0 = bench::threadCpuSeconds(), proc0 = bench::processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     QEventLoop loop;
     ui.loop = &loop;
@@ -130,8 +87,8 @@ Result run(int pages, bool paced, const QString &folder)
     ui.loop = nullptr;
     const auto t1 = std::chrono::steady_clock::now();
     r.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    r.threadCpuMs = (threadCpuSeconds() - cpu0) * 1000;
-    r.processCpuMs = (processCpuSeconds() - proc0) * 1000;
+    r.threadCpuMs = (bench::threadCpuSeconds() - cpu0) * 1000;
+    r.processCpuMs = (bench::processCpuSeconds() - proc0) * 1000;
 
     QFile f(ui.file);
     if (f.open(QIODevice::ReadOnly))
@@ -208,29 +165,19 @@ int main(int argc, char **argv)
         pages = 2047;
 
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    ws::SetProgramFolder(dir.path());
-    ws::SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
-    ws::app::SelectBuild(ws::app::TalvaneBuild());
-    ws::MDIForm1 frame;
-    if (!frame.MDIForm_Load())
-        return 1;
-    frame.show();
-    auto *main = new ws::Main;
-    frame.showChild(main);
+    bench::BenchShell shell;
 
     std::printf("download of %d data pages (%d requests)\n", pages, pages == 2047 ? 2048 : pages + 2);
     bool allOk = true;
     if (unpaced) {
-        const Result r = run(pages, false, dir.path());
+        const Result r = run(pages, false, shell.folder());
         report("unpaced", r, 1.05);
         allOk &= r.ok;
     }
     if (paced) {
-        const Result r = run(pages, true, dir.path());
+        const Result r = run(pages, true, shell.folder());
         report("paced", r, 1.01);
         allOk &= r.ok;
     }
-    ws::ReleaseInstanceLock(); // before its folder goes
     return allOk ? 0 : 1;
 }

@@ -1,0 +1,1 @@
+target_link_libraries(bench_configuration_read PRIVATE ks_app kestrava_emu)
