@@ -154,12 +154,14 @@ const LineCase LineCases[] = {
          emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20});
      }},
     // Every cell from 14 to 25 one off, and the count balanced. The answer
-    // comes 26 ms after the stray byte: after the next request has been
-    // looked at (12 ms), before the answer to that request (40 ms), so that
-    // every later answer is taken for the cell after its own.
-    {"StrayByteAndAnAnswerLost12CellsLater40ms", 40,
+    // comes 50 ms after the stray byte: after the next request has been
+    // looked at (12 ms), before the answer to that request (100 ms), so that
+    // every later answer is taken for the cell after its own. (With the
+    // answer outside that window the sweep itself sees the stray byte, and
+    // the lost answer then keeps a later sweep waiting.)
+    {"StrayByteAndAnAnswerLost12CellsLater100ms", 100,
      [](kestrava::Emulator &emu, int) {
-         strayBeforeAnswer(emu, 14, 26);
+         strayBeforeAnswer(emu, 14, 50);
          emu.injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 26});
      }},
     // A radio link: the last answer comes 200 ms after its request, later
@@ -183,7 +185,7 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     const std::size_t faults = emu->armedFaults();
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 60000));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
     // The faulty sweep, then two that agree.

@@ -161,6 +161,22 @@ TEST_F(EepromTool, AStrayByteBesideALateAnswerIsNeverShownAsTheValue)
     ASSERT_TRUE(waitUntil([&] { return idle(d); }));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
+
+    // A radio link holds the answer 300 ms: it is waited for, and the line
+    // must then stay quiet for twice that, so that a stray byte first and
+    // the answer 250 ms after it still make two.
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 300});
+    d.cmdRead_Click();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 300});
+    emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
+    emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 250});
+    d.cmdRead_Click();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
+    EXPECT_EQ(ui.texts(), QStringList{LengthError});
+    EXPECT_TRUE(d.txtValue->text().isEmpty());
 }
 
 TEST_F(EepromTool, WritesTheLeadingNumberAsAByte)
