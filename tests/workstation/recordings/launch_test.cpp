@@ -459,7 +459,7 @@ TEST_F(LaunchErase, AFalseLastPageBeforeAPauseIsNotTakenForTheEnd)
         if (m.text == Unplug)
             quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
     };
-    EXPECT_EQ(launchUntilTold(), Unplug);
+    EXPECT_EQ(launchUntilTold().toStdString(), Unplug.toStdString());
     EXPECT_TRUE(quietWhenTold);
     EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
     EXPECT_EQ(lastPage, rec::LastPage);
@@ -483,7 +483,7 @@ TEST_F(LaunchErase, AStrayByteBeforeAReportEndingIn65DoesNotHideTheReportsAfterI
         if (m.text == Unplug)
             quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
     };
-    EXPECT_EQ(launchUntilTold(30000), Unplug);
+    EXPECT_EQ(launchUntilTold(30000).toStdString(), Unplug.toStdString());
     EXPECT_TRUE(quietWhenTold);
     EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
     EXPECT_EQ(lastPage, rec::LastPage);
@@ -493,32 +493,26 @@ TEST_F(LaunchErase, AStrayByteBeforeAReportEndingIn65DoesNotHideTheReportsAfterI
     ui.onMessage = nullptr;
 }
 
-// The message of an erase that was not confirmed says how far it was seen:
-// progress that stopped at a page, or a line that never fell quiet after
-// the last page (no progress at all: above).
-TEST_F(LaunchErase, AnEraseNotConfirmedIsToldHowFarItWasSeen)
+// The message of an erase that was not confirmed says how far it was seen
+// (no progress at all: above): here the device's progress breaks off after
+// the report of page 999 (of the 6144 bytes, 3000 go out).
+TEST_F(LaunchErase, ProgressThatStopsIsToldWhereItStopped)
 {
-    // The device's progress breaks off after the report of page 999 (of the
-    // 6144 bytes, 3000 go out).
     plugIn();
     (*device)->injectFault({kestrava::FaultKind::ShortReply, 1, 6144 - 3000, 'e'});
-    EXPECT_EQ(launchUntilTold(), ProgressStoppedAt(999));
+    EXPECT_EQ(launchUntilTold().toStdString(), ProgressStoppedAt(999).toStdString());
     EXPECT_EQ(lastPage, 999);
     expectFailedLaunchAfterOneReport();
-    start(); // as the next connect leaves the window
+}
 
-    // The last page is reported, then bytes keep coming.
+// Here the last page is reported, then some 10 s of other bytes follow it
+// (20000 at the line's rate): the line never falls quiet.
+TEST_F(LaunchErase, ALineThatNeverFallsQuietAfterTheLastPageIsToldSo)
+{
     plugIn();
-    bool babbling = false;
-    onTick = [&] {
-        if (lastPage == rec::LastPage && !babbling) {
-            (*device)->startBabbling(200);
-            babbling = true;
-        }
-    };
-    EXPECT_EQ(launchUntilTold(), NeverQuiet);
-    EXPECT_TRUE(babbling);
-    (*device)->stopBabbling();
+    (*device)->injectFault({kestrava::FaultKind::LongReply, 1, 20000, 'e'});
+    EXPECT_EQ(launchUntilTold().toStdString(), NeverQuiet.toStdString());
+    EXPECT_EQ(lastPage, rec::LastPage);
     expectFailedLaunchAfterOneReport();
 }
 
