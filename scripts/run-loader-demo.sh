@@ -2,9 +2,10 @@
 # Builds everything (scripts/build-programs.sh), starts the bootloader
 # emulator on a pseudo-terminal mapped to COM1 and launches Pintra against
 # it with a sample HEX file. The emulator prints every line exchanged in this
-# terminal and reads it: with --wake manual, type "reset" and Enter here
-# when Pintra asks you to press reset on the target. Ends the emulator when
-# Pintra ends.
+# terminal (of the wake-up polls a sleeping target lets pass, one line when
+# their wait begins) and reads it: with --wake manual, type "reset" and Enter
+# here when Pintra asks you to press reset on the target. Ends the emulator
+# when Pintra ends.
 #
 # Arguments go to the emulator (default device PIC18F452); HEX_FILE names
 # another file (default tests/loader/fixtures/pic18f452.hex).

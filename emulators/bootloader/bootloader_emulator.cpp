@@ -137,7 +137,6 @@ void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_po
             m_lineDoneAt = m_rxFreeAt;
         }
         if (c == '*' && m_line.empty()) {
-            addLog(true, "*");
             bool answer = false;
             if (m_awake) {
                 answer = true;
@@ -149,6 +148,7 @@ void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_po
                 case WakeUp::Never: break;
                 }
             }
+            addLog(true, "*", !answer);
             if (answer) {
                 m_awake = true;
                 m_ignoredStars = 0;
@@ -268,10 +268,10 @@ void BootloaderEmulator::writeAt(long a, long value)
     else if (a >= 0 && a < m_codeSize) m_program[size_t(a)] = uint16_t(value & (m_wordMode == 14 ? 0x3FFF : 0xFFFF));
 }
 
-void BootloaderEmulator::addLog(bool fromLoader, const std::string &text)
+void BootloaderEmulator::addLog(bool fromLoader, const std::string &text, bool unanswered)
 {
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-    LogLine entry{seconds, fromLoader, shown(text)};
+    LogLine entry{seconds, fromLoader, shown(text), unanswered};
     std::function<void(const LogLine &)> sink;
     {
         std::lock_guard lock(m_mutex);

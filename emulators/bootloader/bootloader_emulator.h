@@ -53,6 +53,7 @@ struct LogLine {
     double seconds;     // since start()
     bool fromLoader;    // direction
     std::string text;   // the line, '\n' shown as "\\n"
+    bool unanswered = false; // a wake-up poll ('*') that the sleeping target lets pass
 };
 
 class BootloaderEmulator {
@@ -108,7 +109,7 @@ private:
     long dataBase() const { return m_wordMode == 14 ? 0x2100 : 0x8000; }
     uint16_t readAt(long a) const;
     void writeAt(long a, long value);
-    void addLog(bool fromLoader, const std::string &text);
+    void addLog(bool fromLoader, const std::string &text, bool unanswered = false);
 
     Config m_config;
     int m_wordMode = 14, m_codeSize = 0, m_dataSize = 0, m_blockSize = 1;

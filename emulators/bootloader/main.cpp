@@ -1,6 +1,8 @@
 // bootloader-emulator: a PIC serial bootloader on a pseudo-terminal, for
 // trying the loader without hardware. Prints the terminal's path and every
-// line exchanged; type "reset" and Enter to press the target's reset button.
+// line exchanged, except the wake-up polls a sleeping target lets pass (a
+// loader sends some 100 a second): their wait is printed once, when it
+// begins; type "reset" and Enter to press the target's reset button.
 #include "bootloader_emulator.h"
 #include "device_models.h"
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -16,6 +19,69 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// What the terminal shows: every line exchanged, but of a run of wake-up
+// polls that the sleeping target lets pass only the first, with what it
+// waits for, so that what the user types (reset) stays readable. Lines come
+// from the emulator's thread and the reset from the main one.
+class Terminal {
+public:
+    explicit Terminal(bootemu::WakeUp wakeUp) : m_wakeUp(wakeUp) {}
+
+    void line(const bootemu::LogLine &l)
+    {
+        std::lock_guard lock(m_mutex);
+        if (l.unanswered) {
+            // A poll after a second without one begins a new wait (the
+            // loader gave up and tried again).
+            const bool newWait = !m_waiting || l.seconds - m_lastPollSeconds > 1.0;
+            m_lastPollSeconds = l.seconds;
+            if (!newWait) {
+                ++m_polls;
+                return;
+            }
+            m_waiting = true;
+            m_polls = 1;
+            std::printf("%10.4f <- * %s\n", l.seconds, waitText());
+        } else {
+            m_waiting = false;
+            std::printf("%10.4f %s %s\n", l.seconds, l.fromLoader ? "<-" : "->", l.text.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    void resetPressed()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waiting)
+            std::printf("reset pressed (after %ld unanswered wake-up polls)\n", m_polls);
+        else
+            std::puts("reset pressed");
+        std::fflush(stdout);
+        m_waiting = false;
+        m_polls = 0;
+    }
+
+private:
+    const char *waitText() const
+    {
+        switch (m_wakeUp) {
+        case bootemu::WakeUp::AfterResetDialog:
+            return "(the target sleeps: it answers no wake-up poll until you type reset and Enter here; "
+                   "its polls are not shown)";
+        case bootemu::WakeUp::AfterReset:
+            return "(the target sleeps until its reset pulse; its polls are not shown)";
+        default:
+            return "(the target sleeps and answers no wake-up poll; its polls are not shown)";
+        }
+    }
+
+    std::mutex m_mutex;
+    bootemu::WakeUp m_wakeUp;
+    bool m_waiting = false;
+    double m_lastPollSeconds = 0;
+    long m_polls = 0;
+};
 
 void usage()
 {
@@ -73,11 +139,9 @@ int main(int argc, char **argv)
         }
     }
 
+    Terminal terminal(config.wakeUp); // outlives the emulator, whose thread prints through it
     bootemu::BootloaderEmulator emulator(config);
-    emulator.setLogSink([](const bootemu::LogLine &l) {
-        std::printf("%10.4f %s %s\n", l.seconds, l.fromLoader ? "<-" : "->", l.text.c_str());
-        std::fflush(stdout);
-    });
+    emulator.setLogSink([&terminal](const bootemu::LogLine &l) { terminal.line(l); });
     if (!emulator.start()) {
         std::perror("bootloader-emulator: no pseudo-terminal");
         return 1;
@@ -103,7 +167,7 @@ int main(int argc, char **argv)
             for (size_t nl; (nl = input.find('\n')) != std::string::npos; input.erase(0, nl + 1)) {
                 if (input.compare(0, 5, "reset") == 0) {
                     emulator.pressReset();
-                    std::puts("reset pressed");
+                    terminal.resetPressed();
                 }
             }
         }

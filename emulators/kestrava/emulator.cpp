@@ -271,13 +271,24 @@ void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
     // Each page's report: its number, high byte first, and the mark.
     const int perPage = std::max(1, m_eraseBytesPerPage);
     const int total = std::max(0, kPageCount * m_eraseBytesPerPage - fx.cutBytes);
+    // Stray bytes go out with the last byte of their page's report (equal
+    // times keep their order of insertion), or with the first report's first.
+    const int strayAfter = m_eraseStrayAfterPage < 0 ? -1 : m_eraseStrayAfterPage * perPage + perPage - 1;
+    const auto queueStray = [&](std::int64_t due) {
+        for (std::uint8_t b : m_eraseStrayBytes)
+            queueAt(due, b);
+    };
     for (int i = 0; i < total; ++i) {
         const int pageNumber = std::min(i / perPage, kPageCount - 1);
         const std::uint8_t report[3] = {static_cast<std::uint8_t>(pageNumber >> 8),
                                         static_cast<std::uint8_t>(pageNumber & 0xFF), kErasedPageMark};
         const std::int64_t burst = std::int64_t{i} * m_eraseBursts / total;
         const std::int64_t due = startUs + durationUs * (i + 1) / total + burst * pauseUs;
+        if (i == 0 && strayAfter < 0)
+            queueStray(due);
         queueAt(due, report[(i % perPage) % 3]);
+        if (i == strayAfter)
+            queueStray(due);
     }
     for (int i = 0; i < fx.extraBytes; ++i)
         queueAt(m_eraseEndUs, noise());

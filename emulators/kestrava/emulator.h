@@ -92,6 +92,11 @@ public:
     // silence between two (the erase takes that much longer).
     // Default: 1 burst, no pause.
     void setEraseBursts(int bursts, std::chrono::milliseconds pause);
+    // Stray bytes in the progress of every later erase, as noise on the line
+    // would put them there: they go out right after the report of afterPage
+    // (-1: before the first report), at once, so that a pause of the progress
+    // that follows that page follows them too. No bytes: none (the default).
+    void setEraseStrayBytes(int afterPage, std::vector<std::uint8_t> bytes);
     // On: 'e' is taken and does nothing (no erase, no progress), as on a
     // device that lacks the command; faults armed on 'e' still put their
     // bytes on the line (Garbage, late with Delay). Default: off.
@@ -200,6 +205,8 @@ private:
     std::chrono::milliseconds m_eraseDuration{6000};
     int m_eraseBursts = 1;
     std::chrono::milliseconds m_erasePause{0};
+    int m_eraseStrayAfterPage = -1;
+    std::vector<std::uint8_t> m_eraseStrayBytes;
     std::int64_t m_eraseEndUs = 0;
     std::int64_t m_lastStartLoggingUs = 0;
     std::uint32_t m_noiseState = 0x2545F491u;

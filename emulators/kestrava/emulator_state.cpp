@@ -132,6 +132,13 @@ void Emulator::setEraseBursts(int bursts, std::chrono::milliseconds pause)
     m_erasePause = std::max(pause, std::chrono::milliseconds{0});
 }
 
+void Emulator::setEraseStrayBytes(int afterPage, std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_eraseStrayAfterPage = std::clamp(afterPage, -1, kPageCount - 1);
+    m_eraseStrayBytes = std::move(bytes);
+}
+
 void Emulator::setIgnoresErase(bool on)
 {
     std::lock_guard lock(m_mutex);

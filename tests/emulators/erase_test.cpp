@@ -140,4 +140,53 @@ TEST(Erase, AnIgnoredEraseLeavesThePagesAndSendsOnlyWhatAFaultAdds)
     EXPECT_FALSE(emu.eraseInProgress());
 }
 
+// Stray bytes go out among the reports, right after the report of the page
+// named, and with it: a pause of the progress that follows that page comes
+// after them.
+TEST(Erase, StrayBytesGoOutRightAfterTheReportOfTheirPage)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, kEraseTime);
+    PtyClient client(emu.portPath());
+
+    emu.setEraseStrayBytes(100, {0x07});
+    client.write({'e'});
+    Bytes expected = pageReports(0, 100);
+    expected.push_back(0x07);
+    const Bytes after = pageReports(101, kPageCount - 1);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(client.readExactly(expected.size()), expected);
+
+    emu.setEraseStrayBytes(-1, {0x3A, 0x91});
+    client.write({'e'});
+    expected = Bytes{0x3A, 0x91};
+    const Bytes all = pageReports(0, kPageCount - 1);
+    expected.insert(expected.end(), all.begin(), all.end());
+    EXPECT_EQ(client.readExactly(expected.size()), expected);
+
+    // In two bursts, bytes after the first burst's last page come before the
+    // pause.
+    emu.setEraseBursts(2, 500ms);
+    emu.setEraseStrayBytes(1023, {0x07, 0xFF, 0x65});
+    emu.clearLog();
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(kProgressBytes + 3).size(), kProgressBytes + 3);
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    std::vector<ByteEvent> sent;
+    for (const ByteEvent &e : emu.traffic())
+        if (e.sent)
+            sent.push_back(e);
+    ASSERT_EQ(sent.size(), kProgressBytes + 3);
+    const std::size_t stray = 3 * 1024;
+    EXPECT_EQ(sent[stray].byte, 0x07);
+    EXPECT_EQ(sent[stray + 2].byte, 0x65);
+    EXPECT_LT(sent[stray + 2].timeUs - sent[stray - 1].timeUs, 200000) << "with page 1023's report";
+    EXPECT_GE(sent[stray + 3].timeUs - sent[stray + 2].timeUs, 450000) << "then the pause";
+
+    emu.setEraseStrayBytes(100, {});
+    emu.setEraseBursts(1, 0ms);
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
+}
+
 } // namespace

@@ -156,6 +156,7 @@ void MSComm::Output(const QByteArray &bytes)
     }
     if (m_lost)
         throw *m_lost;
+    emit Sent(bytes);
 }
 
 void MSComm::setWakeCount(int bytes)

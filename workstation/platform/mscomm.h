@@ -78,6 +78,10 @@ public:
 
 signals:
     void OnComm();
+    // Raised by Output, on the caller's thread, once its bytes are handed to
+    // the driver (before Output returns): what a program sends and when, as
+    // the program's side sees it (tests time the program's waits by it).
+    void Sent(const QByteArray &bytes);
 
 private:
     void pullWaiting();

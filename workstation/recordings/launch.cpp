@@ -22,8 +22,18 @@ namespace {
 const int EraseSettleMs = 1000;
 
 const QString FailedToLaunch = QStringLiteral("Kestrava failed to launch!");
-const QString EraseNotConfirmed =
-    QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed! Connect and launch again.");
+// An erase not seen to its end: the start command went out all the same.
+const QString MayBeLogging = QStringLiteral(" Kestrava may be logging. Connect and launch again.");
+const QString NoEraseProgress =
+    QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed!") + MayBeLogging;
+QString EraseProgressStopped(int page)
+{
+    return QStringLiteral("Kestrava's erase progress stopped at page %1, so the erase was not confirmed!").arg(page)
+           + MayBeLogging;
+}
+const QString NeverQuietAfterErase = QStringLiteral("Kestrava's line never went quiet after the last page of the "
+                                                    "erase, so the erase was not confirmed!")
+                                     + MayBeLogging;
 const QString LostDuringErase = QStringLiteral("The connection to the Kestrava was lost during the erase, so the "
                                                "erase was not confirmed! Connect and launch again.");
 
@@ -196,8 +206,14 @@ void Launch::Timer1_Timer()
         case Step::Over:
             afterErase();
             break;
-        case Step::NotConfirmed:
-            afterLaunchError(EraseNotConfirmed);
+        case Step::NoProgress:
+            afterLaunchError(NoEraseProgress);
+            break;
+        case Step::ProgressStopped:
+            afterLaunchError(EraseProgressStopped(tick.page));
+            break;
+        case Step::NeverQuiet:
+            afterLaunchError(NeverQuietAfterErase);
             break;
         case Step::LineLost:
             afterLaunchError(LostDuringErase + QStringLiteral("\r\n") + lost->description());

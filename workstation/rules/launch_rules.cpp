@@ -2,12 +2,14 @@
 
 #include "workstation/rules/device_protocol.h"
 
+#include <algorithm>
+
 namespace ws::rec {
 
 namespace {
 
-// Takes the whole page reports out of watch.pending, sliding past any byte
-// that does not begin one; true when a page further than the last came.
+// Takes the page reports that count out of watch.pending, sliding one byte
+// on past any three that do not; true when one counted.
 bool takePageReports(EraseWatch &watch)
 {
     constexpr int ReportSize = 3;
@@ -17,7 +19,7 @@ bool takePageReports(EraseWatch &watch)
         if (uint8_t(watch.pending.at(at + 2)) != ErasedPageMark)
             continue;
         const int page = DeviceWord(watch.pending, at);
-        if (page > LastPage || page <= watch.page)
+        if (page <= watch.page || page > std::min(watch.page + EraseReportWindow, LastPage))
             continue;
         watch.page = page;
         progressed = true;
@@ -54,7 +56,13 @@ EraseTickOutcome EraseTick(EraseWatch &watch, const QByteArray &bytes, int64_t m
         watch.lastReportMs = msSinceErase;
         return {Step::Progress, watch.page};
     }
-    return {msSinceErase - watch.lastReportMs < EraseProgressLimitMs ? Step::Waiting : Step::NotConfirmed};
+    if (msSinceErase - watch.lastReportMs < EraseProgressLimitMs)
+        return {Step::Waiting};
+    if (watch.page < 0)
+        return {Step::NoProgress};
+    if (watch.page < LastPage)
+        return {Step::ProgressStopped, watch.page};
+    return {Step::NeverQuiet};
 }
 
 } // namespace ws::rec

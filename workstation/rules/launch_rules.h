@@ -36,6 +36,16 @@ inline constexpr uint8_t ErasedPageMark = 0x65;
 // wait of a user whose device ignored the command.
 inline constexpr int EraseProgressLimitMs = 5000;
 
+// How far on from the last page counted a page report may be and still
+// count: the next page, or up to this many pages on, so that up to three
+// reports lost on the line in a row are ridden over. A report further on is
+// taken for stray bytes that look like one: a lone byte before a report whose
+// page's low byte is 0x65 (07 00 65 65 holds 07 00 65, page 1792, before the
+// true report 00 65 65 of page 101) is never within the window, since any
+// such misreading lies at least 94 pages from the true page; nor is
+// 07 FF 65 (page 2047) unless the erase is within four pages of its end.
+inline constexpr int EraseReportWindow = 4;
+
 // What the launch knows of the erase between ticks.
 struct EraseWatch {
     QByteArray pending;      // the start of a page report not yet whole
@@ -45,26 +55,32 @@ struct EraseWatch {
 
 struct EraseTickOutcome {
     enum class Step {
-        Progress,     // the erase reached page
-        Waiting,      // no new page this tick, still within the limit
-        Over,         // the last page was reported and the line is quiet: logging has begun
-        NotConfirmed, // no page report within the limit: the erase was not seen to its end
-        LineLost,     // the port went away: nothing more can be seen
+        Progress, // the erase reached page
+        Waiting,  // no new page this tick, still within the limit
+        Over,     // the last page was reported and the line is quiet: logging has begun
+        // Not confirmed: nothing came within the limit that ends the erase.
+        NoProgress,      // no page report at all
+        ProgressStopped, // the reports stopped at page, before the last page
+        NeverQuiet,      // the last page was reported, but the line did not fall quiet after it
+        LineLost,        // the port went away: nothing more can be seen
     };
     Step step = Step::Waiting;
-    int page = 0; // Progress only
+    int page = 0; // Progress and ProgressStopped only
 
     bool operator==(const EraseTickOutcome &) const = default;
 };
 
 // One tick of the erase: bytes is everything that was waiting, msSinceErase
 // the time since the erase command went out, lineLost: the port was lost.
-// The bytes are read as page reports (page high, page low, ErasedPageMark);
-// a report whose page is no further than the last one, or beyond LastPage,
-// and any byte that does not begin a report, is no progress and is passed
-// over, and the start of a report is kept for the next tick. The erase is
+// The bytes are read as page reports (page high, page low, ErasedPageMark).
+// A report counts only for a page from the one after the last counted (page
+// 0 first) to EraseReportWindow pages on, and never beyond LastPage; three
+// bytes that do not count are not taken as a report: the reading slides on
+// by one byte and looks again, so that the true reports among stray bytes
+// are found. The start of a report is kept for the next tick. The erase is
 // over on the first quiet tick (no byte at all) after LastPage has been
-// reported; with no new page for EraseProgressLimitMs it is not confirmed.
+// counted; with no new page for EraseProgressLimitMs it is not confirmed,
+// and the outcome says how far it was seen.
 EraseTickOutcome EraseTick(EraseWatch &watch, const QByteArray &bytes, int64_t msSinceErase, bool lineLost);
 
 } // namespace ws::rec

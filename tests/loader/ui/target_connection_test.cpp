@@ -4,6 +4,9 @@
 #include "loader_test_support.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 using namespace pintra;
 using namespace loadertest;
@@ -150,6 +153,15 @@ TEST_F(ConnectTest, EmulatorAnsweringOnlyAfterTheResetDialog)
     EXPECT_EQ(device->ConnectTarget(), 0x1FFF);
     EXPECT_EQ(TargetInfo.BlockSize, 4);
     EXPECT_EQ(ui.beeps, std::vector<BeepKind>{BeepKind::Exclamation});
+    // Its log marks the polls the sleeping target let pass (its program
+    // prints only the first of them): all but the last, which it answered.
+    std::vector<bool> letPass;
+    for (const bootemu::LogLine &l : emulator->log())
+        if (l.fromLoader && l.text == "*")
+            letPass.push_back(l.unanswered);
+    ASSERT_GE(letPass.size(), 5u);
+    EXPECT_FALSE(letPass.back());
+    EXPECT_EQ(std::count(letPass.begin(), letPass.end() - 1, true), std::ptrdiff_t(letPass.size() - 1));
 }
 
 TEST_F(ConnectTest, SilentTargetInSilentModeIsNotResponding)

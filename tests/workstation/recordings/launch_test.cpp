@@ -29,8 +29,17 @@ const QString Question = QStringLiteral(
     "Kestrava will erase all on-board data before launch!\r\nClick YES to proceed.\r\nClick NO to cancel this operation.");
 const QString Unplug = QStringLiteral("Disconnect the serial cable from the Kestrava! The shaker will shake "
                                       "momentarily indicating that datalogging has begun.");
-const QString NotConfirmed =
-    QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed! Connect and launch again.");
+const QString NoProgress = QStringLiteral("Kestrava sent no erase progress, so the erase was not confirmed! "
+                                          "Kestrava may be logging. Connect and launch again.");
+QString ProgressStoppedAt(int page)
+{
+    return QStringLiteral("Kestrava's erase progress stopped at page %1, so the erase was not confirmed! "
+                          "Kestrava may be logging. Connect and launch again.")
+        .arg(page);
+}
+const QString NeverQuiet = QStringLiteral("Kestrava's line never went quiet after the last page of the erase, so "
+                                          "the erase was not confirmed! Kestrava may be logging. Connect and launch "
+                                          "again.");
 const QString LostDuringErase = QStringLiteral("The connection to the Kestrava was lost during the erase, so the "
                                                "erase was not confirmed! Connect and launch again.\r\n");
 
@@ -244,35 +253,42 @@ protected:
         start();
     }
     // A device on COM1 whose erase sends about what the paced line carries
-    // in its time (6144 bytes); progressLateMs: its progress begins late;
-    // bursts: it comes in that many bursts, each 2 s after the one before.
-    void plugIn(int progressLateMs = 0, int bursts = 1)
+    // in its time (6144 bytes; eraseTime: longer); progressLateMs: its
+    // progress begins late; bursts: it comes in that many bursts, each 2 s
+    // after the one before.
+    void plugIn(int progressLateMs = 0, int bursts = 1, std::chrono::milliseconds eraseTime = 3500ms)
     {
         device.reset();
         device.emplace(1, kestrava::EmulatorOptions{"", kestrava::Emulator::kLineBaud});
-        (*device)->setEraseProgress(3, 3500ms);
+        (*device)->setEraseProgress(3, eraseTime);
         (*device)->setEraseBursts(bursts, 2000ms);
         if (progressLateMs > 0)
             (*device)->injectFault({kestrava::FaultKind::Delay, 1, progressLateMs, 'e'});
     }
     // Launches and follows the erase captions until a message other than the
     // question comes; returns its text.
-    QString launchUntilTold()
+    QString launchUntilTold(int withinMs = 20000)
     {
         ui.messages.clear();
         lastPage = -1;
+        aheadOfTheDevice = -1;
         main->mnuLaunch_Click();
         EXPECT_TRUE(main->Timer1->isActive());
         waitUntil(
             [&] {
                 const QString caption = main->fraErase->title();
-                if (caption.startsWith(QStringLiteral("Erasing page ")))
+                if (caption.startsWith(QStringLiteral("Erasing page "))) {
                     lastPage = caption.mid(13).toInt();
+                    // The reports of the pages up to the one shown have all
+                    // gone out (the launch-time write has no replies).
+                    if ((*device)->sentCount() < 3u * std::size_t(lastPage + 1) && aheadOfTheDevice < 0)
+                        aheadOfTheDevice = lastPage;
+                }
                 if (onTick)
                     onTick();
                 return ui.messages.size() > 1;
             },
-            20000);
+            withinMs);
         toldUs = kestrava::Emulator::nowUs();
         return ui.messages.size() > 1 ? ui.messages[1].text : QString();
     }
@@ -315,6 +331,7 @@ protected:
 
     std::optional<KestravaOnPort> device;
     int lastPage = -1;
+    int aheadOfTheDevice = -1; // the first page shown before the device had reported it, or -1
     std::function<void()> onTick;
     std::int64_t toldUs = 0;
 };
@@ -369,7 +386,7 @@ TEST_F(LaunchErase, NoEraseProgressIsNeverTakenForTheEndOfTheErase)
 {
     plugIn();
     (*device)->injectFault({kestrava::FaultKind::Silence, 1, 0, 'e'});
-    EXPECT_EQ(launchUntilTold(), NotConfirmed);
+    EXPECT_EQ(launchUntilTold(), NoProgress);
     EXPECT_EQ((*device)->eraseCount(), 1);
     EXPECT_EQ((*device)->startLoggingCount(), 1);
     EXPECT_GE(msFromEraseCommandToMessage(), double(rec::EraseProgressLimitMs));
@@ -388,7 +405,7 @@ TEST_F(LaunchErase, StrayBytesInsteadOfProgressAreNeverTakenForAnErase)
         plugIn(c.lateMs);
         (*device)->setIgnoresErase(true);
         (*device)->injectFault({kestrava::FaultKind::Garbage, 1, 6, 'e'});
-        EXPECT_EQ(launchUntilTold(), NotConfirmed);
+        EXPECT_EQ(launchUntilTold(), NoProgress);
         EXPECT_EQ((*device)->sentCount(), 6u); // the launch-time write has no replies
         EXPECT_EQ((*device)->pendingOutput(), 0u);
         EXPECT_EQ((*device)->eraseCount(), 0);
@@ -426,6 +443,77 @@ TEST_F(LaunchErase, LateOrPausingProgressIsFollowedToTheEnd)
         ui.onMessage = nullptr;
         start(); // as the next connect leaves the window
     }
+}
+
+// Three stray bytes 07 FF 65 look like the report of the last page. Where
+// they come just before a pause of the progress (here after page 1023, with
+// the device still erasing), the launch does not take them for the end of
+// the erase: it follows the true reports to the last page and tells the user
+// to unplug only once the device has fallen silent.
+TEST_F(LaunchErase, AFalseLastPageBeforeAPauseIsNotTakenForTheEnd)
+{
+    plugIn(0, 2);
+    (*device)->setEraseStrayBytes(1023, {0x07, 0xFF, 0x65});
+    bool quietWhenTold = false;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (m.text == Unplug)
+            quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+    };
+    EXPECT_EQ(launchUntilTold().toStdString(), Unplug.toStdString());
+    EXPECT_TRUE(quietWhenTold);
+    EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
+    EXPECT_EQ(lastPage, rec::LastPage);
+    EXPECT_EQ(quietStretchesOnTheLine(1500), 1); // the pause did reach the line
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(main->MSComm1->PortOpen());
+    ui.onMessage = nullptr;
+}
+
+// A stray byte 07 just before the report of page 101 (00 65 65) puts
+// 07 00 65 on the line, which reads as a report of page 1792. The launch
+// does not take it: it slides on by one byte, finds page 101 and follows a
+// good 15-second erase to its end, instead of taking the true reports after
+// it for no progress and giving up after 5 s.
+TEST_F(LaunchErase, AStrayByteBeforeAReportEndingIn65DoesNotHideTheReportsAfterIt)
+{
+    plugIn(0, 1, 15000ms);
+    (*device)->setEraseStrayBytes(100, {0x07});
+    bool quietWhenTold = false;
+    ui.onMessage = [&](const testsupport::ShownMessage &m) {
+        if (m.text == Unplug)
+            quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+    };
+    EXPECT_EQ(launchUntilTold(30000).toStdString(), Unplug.toStdString());
+    EXPECT_TRUE(quietWhenTold);
+    EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
+    EXPECT_EQ(lastPage, rec::LastPage);
+    EXPECT_GE(msFromEraseCommandToMessage(), 15000.0);
+    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(main->MSComm1->PortOpen());
+    ui.onMessage = nullptr;
+}
+
+// The message of an erase that was not confirmed says how far it was seen
+// (no progress at all: above): here the device's progress breaks off after
+// the report of page 999 (of the 6144 bytes, 3000 go out).
+TEST_F(LaunchErase, ProgressThatStopsIsToldWhereItStopped)
+{
+    plugIn();
+    (*device)->injectFault({kestrava::FaultKind::ShortReply, 1, 6144 - 3000, 'e'});
+    EXPECT_EQ(launchUntilTold().toStdString(), ProgressStoppedAt(999).toStdString());
+    EXPECT_EQ(lastPage, 999);
+    expectFailedLaunchAfterOneReport();
+}
+
+// Here the last page is reported, then some 10 s of other bytes follow it
+// (20000 at the line's rate): the line never falls quiet.
+TEST_F(LaunchErase, ALineThatNeverFallsQuietAfterTheLastPageIsToldSo)
+{
+    plugIn();
+    (*device)->injectFault({kestrava::FaultKind::LongReply, 1, 20000, 'e'});
+    EXPECT_EQ(launchUntilTold().toStdString(), NeverQuiet.toStdString());
+    EXPECT_EQ(lastPage, rec::LastPage);
+    expectFailedLaunchAfterOneReport();
 }
 
 // A tick that fails is reported, the timer stays on, and no tick runs while

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <functional>
-#include <iostream>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 
 using namespace ws;
 using namespace ws::rec;
@@ -139,53 +141,121 @@ TEST_F(LinearCsvFile, DiskThatFillsLeavesNoCsvAndSaysWhich)
 }
 
 // A CSV file that fails and cannot be removed either is reported as still
-// there, by name: its name links to a device (no file of ours to remove), or
-// its folder turned read-only after an older export was made there (which
-// does not bite when the tests run as root).
-TEST_F(LinearCsvFile, ACsvThatCouldNotBeRemovedIsNotSaidToBe)
-{
-    const QString folder = path(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray linear = QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n1,180\r\n";
-    const struct {
-        const char *what;
-        QString data;
-        QByteArray content;
-        int number;
-        std::function<bool(const QString &csv)> lockIn; // false: the case cannot be made here
-    } cases[] = {
-        {"a link to a full device", path(QStringLiteral("device.qdf")), linear, 61,
-         [](const QString &csv) { return QFileInfo::exists(QStringLiteral("/dev/full")) &&
-                                         QFile::link(QStringLiteral("/dev/full"), csv); }},
-        {"a folder that turned read-only", folder + QStringLiteral("/short.qdf"), QByteArray(Header), 62,
-         [&](const QString &csv) {
-             writeFile(csv, "an older export");
-             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-             QFile probe(folder + QStringLiteral("/probe"));
-             return !probe.open(QIODevice::WriteOnly);
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        ui.messages.clear();
-        writeFile(c.data, c.content);
-        QString data = c.data;
-        const QString csv = data.chopped(4) + QStringLiteral(".csv");
-        const bool made = c.lockIn(csv);
-        if (made)
-            MakeLinearCSV(data);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!made) {
-            std::cout << "not made here (root writes into a read-only folder): " << c.what << "\n";
-            continue;
-        }
+// there, by name.
+class LinearCsvNotRemoved : public LinearCsvFile {
+protected:
+    void expectReportedAsLeft(const QString &csv, int number)
+    {
         ASSERT_EQ(ui.messages.size(), 1u);
         const QString text = ui.last().text;
-        EXPECT_TRUE(text.contains(QStringLiteral("Number: %1\r\nSource: MakeLinearCSV\r\n").arg(c.number)))
+        EXPECT_TRUE(text.contains(QStringLiteral("Number: %1\r\nSource: MakeLinearCSV\r\n").arg(number)))
             << qPrintable(text);
         EXPECT_TRUE(text.contains(QStringLiteral(": the CSV file %1 was not finished and could not be removed\r\n")
                                       .arg(QDir::toNativeSeparators(csv))))
             << qPrintable(text);
         EXPECT_TRUE(QFileInfo(csv).isSymLink() || QFileInfo::exists(csv));
     }
+    const QByteArray linear = QByteArray(Header) + "Linear Channel = 1\r\nPage,X Data-->\r\n1,180\r\n";
+};
+
+// Its name links to a device: no file of ours to remove.
+TEST_F(LinearCsvNotRemoved, ACsvNameThatLinksToAFullDevice)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    const QString data = path(QStringLiteral("device.qdf"));
+    writeFile(data, linear);
+    const QString csv = path(QStringLiteral("device.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), csv));
+    QString name = data;
+    MakeLinearCSV(name);
+    expectReportedAsLeft(csv, 61);
+}
+
+namespace {
+
+// The folder of an older export turns read-only while that export stays
+// writable: a new export can be written over the old one, but not removed.
+// The folder's mode does that for a user; root, whom the mode does not
+// bind, gets a mount namespace of its own thread (nothing is mounted for
+// anyone else) in which the folder is a read-only bind mount and the export
+// a writable bind mount of the file on top of it. notMade says why it could
+// not be done here, if so.
+class FolderTurnedReadOnly {
+public:
+    FolderTurnedReadOnly(const QString &folder, const QString &file)
+        : m_folder(QFile::encodeName(folder)), m_file(QFile::encodeName(file))
+    {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (!refusesNewFiles())
+            notMade = mountReadOnly();
+    }
+    ~FolderTurnedReadOnly()
+    {
+        if (m_folderMounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        if (m_fileMounted)
+            ::umount2(m_file.constData(), MNT_DETACH);
+        QFile::setPermissions(QFile::decodeName(m_folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString notMade;
+
+private:
+    // The mounts, in this thread's own mount namespace; empty when made, else
+    // the step that failed and why.
+    QString mountReadOnly()
+    {
+        const auto failed = [](const char *step) {
+            return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+        };
+        if (::unshare(CLONE_NEWNS) != 0)
+            return failed("unshare(CLONE_NEWNS)");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return failed("making the mounts private");
+        if (::mount(m_file.constData(), m_file.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return failed("binding the file");
+        m_fileMounted = true;
+        // Recursive: the file's mount comes along, and stays writable.
+        if (::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return failed("binding the folder");
+        m_folderMounted = true;
+        if (::mount(nullptr, m_folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return failed("remounting the folder read-only");
+        if (!refusesNewFiles())
+            return QStringLiteral("the read-only mount still takes new files");
+        return {};
+    }
+    bool refusesNewFiles() const
+    {
+        QFile probe(QFile::decodeName(m_folder) + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.remove();
+        return false;
+    }
+    QByteArray m_folder, m_file;
+    bool m_fileMounted = false, m_folderMounted = false;
+};
+
+} // namespace
+
+// Its folder turned read-only after an older export was made there: the
+// export is written over the older one, fails (the data file ends early)
+// and cannot be removed.
+TEST_F(LinearCsvNotRemoved, ACsvInAFolderTurnedReadOnly)
+{
+    const QString folder = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString data = folder + QStringLiteral("/short.qdf");
+    writeFile(data, QByteArray(Header));
+    const QString csv = folder + QStringLiteral("/short.csv");
+    writeFile(csv, "an older export");
+    FolderTurnedReadOnly readOnly(folder, csv);
+    if (!readOnly.notMade.isEmpty())
+        GTEST_SKIP() << "the folder's mode does not bind root, and no read-only mount could be made here ("
+                     << readOnly.notMade.toStdString() << ")";
+    QString name = data;
+    MakeLinearCSV(name);
+    expectReportedAsLeft(csv, 62);
+    EXPECT_NE(readFile(csv), QByteArray("an older export")) << "the new export was not begun over it";
 }

@@ -12,6 +12,7 @@ using ws::rec::EraseTick;
 using ws::rec::EraseTickOutcome;
 using ws::rec::EraseWatch;
 using ws::rec::EraseProgressLimitMs;
+using ws::rec::EraseReportWindow;
 using Step = EraseTickOutcome::Step;
 
 namespace ws::rec {
@@ -77,7 +78,9 @@ void play(const Script &script)
 
 const EraseTickOutcome Waiting{Step::Waiting};
 const EraseTickOutcome Over{Step::Over};
-const EraseTickOutcome NotConfirmed{Step::NotConfirmed};
+const EraseTickOutcome NoProgress{Step::NoProgress};
+const EraseTickOutcome NeverQuiet{Step::NeverQuiet};
+EraseTickOutcome stoppedAt(int p) { return {Step::ProgressStopped, p}; }
 const EraseTickOutcome LineLost{Step::LineLost};
 EraseTickOutcome page(int p) { return {Step::Progress, p}; }
 
@@ -98,7 +101,7 @@ TEST(LaunchRules, EraseProgressIsThePageLastReported)
           {bytes({11}), 1750, Waiting},
           {bytes({0x65}), 2000, page(11)}}},
         {"page numbers past 255 carry their high byte",
-         {{reports(250, 700), 1250, page(700)}, {reports(701, 1800), 1500, page(1800)}}},
+         {{reports(0, 700), 1250, page(700)}, {reports(701, 1800), 1500, page(1800)}}},
         {"the whole erase in one tick", {{reports(0, 2047), 1250, page(2047)}, {{}, 1500, Over}}},
     };
     for (const Script &s : scripts)
@@ -113,9 +116,9 @@ TEST(LaunchRules, BytesThatAreNoPageReportAreNoProgress)
     const QByteArray stray = bytes({0x3A, 0x91, 0x07, 0xFF, 0x12, 0x00});
     const Script scripts[] = {
         {"six stray bytes at once, then quiet",
-         {{stray, 1250, Waiting}, {{}, 1500, Waiting}, {{}, Limit - 1, Waiting}, {{}, Limit, NotConfirmed}}},
+         {{stray, 1250, Waiting}, {{}, 1500, Waiting}, {{}, Limit - 1, Waiting}, {{}, Limit, NoProgress}}},
         {"six stray bytes 3 s late",
-         {{{}, 1250, Waiting}, {stray, 3000, Waiting}, {{}, 3250, Waiting}, {{}, Limit, NotConfirmed}}},
+         {{{}, 1250, Waiting}, {stray, 3000, Waiting}, {{}, 3250, Waiting}, {{}, Limit, NoProgress}}},
         {"stray bytes before, between and inside the reports",
          {{stray + reports(0, 5), 1250, page(5)},
           {bytes({0x65, 0x65}) + reports(6, 6) + stray + reports(7, 8), 1500, page(8)},
@@ -133,12 +136,14 @@ TEST(LaunchRules, BytesThatAreNoPageReportAreNoProgress)
 
 // The erase is over on the first quiet tick after the last page. A quiet
 // tick before it is a pause, waited out up to the limit from the last report;
-// so are bytes after the last page that keep the line from falling quiet. A
-// lost line ends the erase in any state.
+// so are bytes after the last page that keep the line from falling quiet. At
+// the limit the outcome says how far the erase was seen: no report at all,
+// reports that stopped at a page, or a line that never fell quiet after the
+// last page. A lost line ends the erase in any state.
 TEST(LaunchRules, EraseEndsOnlyOnAQuietLineAfterTheLastPage)
 {
     const Script scripts[] = {
-        {"quiet from the start", {{{}, 1250, Waiting}, {{}, Limit - 1, Waiting}, {{}, Limit, NotConfirmed}}},
+        {"quiet from the start", {{{}, 1250, Waiting}, {{}, Limit - 1, Waiting}, {{}, Limit, NoProgress}}},
         {"a first report late within the limit", {{{}, 1250, Waiting}, {reports(0, 2), Limit - 1, page(2)}}},
         {"a pause of 2 s mid-erase",
          {{reports(0, 1000), 1250, page(1000)},
@@ -150,16 +155,69 @@ TEST(LaunchRules, EraseEndsOnlyOnAQuietLineAfterTheLastPage)
          {{reports(0, 500), 2000, page(500)},
           {{}, 2000 + Limit - 1, Waiting},
           {reports(501, 900), 2000 + Limit, page(900)},
-          {{}, 2000 + 2 * Limit, NotConfirmed}}},
+          {{}, 2000 + 2 * Limit, stoppedAt(900)}}},
         {"the last page reported, then stray bytes, then quiet",
          {{reports(0, 2047), 1250, page(2047)}, {bytes({0x11}), 1500, Waiting}, {{}, 1750, Over}}},
         {"the last page reported, and the line never falls quiet",
          {{reports(0, 2047), 1250, page(2047)},
           {bytes({0x11}), 1250 + Limit - 1, Waiting},
-          {bytes({0x11}), 1250 + Limit, NotConfirmed}}},
+          {bytes({0x11}), 1250 + Limit, NeverQuiet}}},
         {"lost before any report", {{{}, 1250, LineLost, true}}},
         {"lost during the progress", {{reports(0, 9), 1250, page(9)}, {reports(10, 20), 1500, LineLost, true}}},
         {"lost after the last page", {{reports(0, 2047), 1250, page(2047)}, {{}, 1500, LineLost, true}}},
+    };
+    for (const Script &s : scripts)
+        play(s);
+}
+
+// A report counts only for the next page or up to EraseReportWindow pages on
+// (page 0 first): up to three reports lost in a row are ridden over. Three
+// bytes that do not count are not taken as a report: the reading slides on
+// by one byte, so that the true reports after stray bytes are found again.
+TEST(LaunchRules, AReportCountsOnlyForTheNextPageOrAFewPagesOn)
+{
+    ASSERT_EQ(EraseReportWindow, 4);
+    const Script scripts[] = {
+        {"reports lost on the line, up to three in a row",
+         {{reports(0, 10), 1250, page(10)},
+          {reports(12, 12), 1500, page(12)},
+          {reports(16, 16) + reports(18, 30), 1750, page(30)},
+          {reports(35, 35), 2000, Waiting},
+          {reports(31, 31), 2250, page(31)}}},
+        {"the first report: page 0 to 3", {{reports(3, 5), 1250, page(5)}}},
+        {"the first report beyond page 3",
+         {{reports(4, 9), 1250, Waiting}, {reports(10, 20), 1500, Waiting}, {{}, Limit, NoProgress}}},
+        {"four reports lost in a row: the progress stops there",
+         {{reports(0, 10), 1250, page(10)},
+          {reports(15, 40), 1500, Waiting},
+          {reports(41, 60), 1750, Waiting},
+          {{}, 1250 + Limit, stoppedAt(10)}}},
+        {"stray 07 FF 65 mid-erase, then a pause: no last page",
+         {{reports(0, 1023) + bytes({0x07, 0xFF, 0x65}), 1250, page(1023)},
+          {{}, 1500, Waiting},
+          {{}, 3250, Waiting},
+          {reports(1024, 2047), 3500, page(2047)},
+          {{}, 3750, Over}}},
+        {"stray 07 FF 65 within four pages of the end is the last page",
+         {{reports(0, 2043) + bytes({0x07, 0xFF, 0x65}), 1250, page(2047)}, {{}, 1500, Over}}},
+        {"a device that restarts and replays its reports, then 07 FF 65",
+         {{reports(0, 500), 1250, page(500)},
+          {reports(0, 300), 1500, Waiting},
+          {reports(2047, 2047), 1750, Waiting},
+          {{}, 2000, Waiting},
+          {reports(301, 700), 2250, page(700)}}},
+        {"a stray byte before page 101's report (07 00 65 65)",
+         {{reports(0, 100) + bytes({0x07}) + reports(101, 101), 1250, page(101)},
+          {reports(102, 300), 1500, page(300)}}},
+        {"the same, the stray byte and the report cut between two ticks",
+         {{reports(0, 100) + bytes({0x07, 0x00}), 1250, page(100)},
+          {bytes({0x65, 0x65}) + reports(102, 102), 1500, page(102)}}},
+        {"the same after page 100's report was lost",
+         {{reports(0, 99) + bytes({0x07}) + reports(101, 101), 1250, page(101)}}},
+        {"a stray byte before the report of page 357 (01 65 65)",
+         {{reports(0, 356) + bytes({0x01}) + reports(357, 400), 1250, page(400)}}},
+        {"no page past the last one, however near",
+         {{reports(0, 2046) + bytes({0x08, 0x00, 0x65}), 1250, page(2046)}, {{}, 1500, Waiting}}},
     };
     for (const Script &s : scripts)
         play(s);
