@@ -135,8 +135,8 @@ void liveCopy(Scene &s)
     ASSERT_EQ(s.live->acquire(), Outcome::Held);
 }
 
-// XDG_RUNTIME_DIR names a folder of the user's own that others may read and
-// enter but nobody may write to (mode 0500; Qt warns about it too).
+// XDG_RUNTIME_DIR names a folder of the user's own that not even the user
+// may write to (mode 0500; Qt warns about it too).
 void runtimeFolderAt0500(Scene &s)
 {
     s.useRuntime = true;
