@@ -140,7 +140,30 @@ Take makeAt(int dir, const char *name, int fd)
     return {Take::Held, fd};
 }
 
-// One look at what stands at the name.
+// Opens the regular file of ours that st describes (never following) and
+// tells whether a live instance holds it: Live, also while a lock's worth of
+// bytes without an owner written yet was just made (an instance may be
+// writing it right now); Gone when it is no longer the file looked at; Held
+// when nobody holds it, file then holding it for us, so that nobody else
+// takes it for left over meanwhile.
+Take holdLeftOver(int dir, const char *name, const struct stat &st, Fd &file)
+{
+    file.reset(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        return errno == ENOENT || errno == ELOOP ? Take{Take::Gone} : Take{Take::Failed, errno};
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return {Take::Failed, errno};
+    if (!sameFile(st, opened))
+        return {Take::Gone};
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Take{Take::Live} : Take{Take::Failed, errno};
+    if (opened.st_size <= InstanceLock::MaxLockBytes && !ownerWritten(file.get()) && youngerThanGrace(opened))
+        return {Take::Live};
+    return {Take::Held};
+}
+
+// One look at what stands at the name: a left-over lock goes.
 Take lookAt(int dir, const char *name, Place place)
 {
     int error = 0;
@@ -149,30 +172,37 @@ Take lookAt(int dir, const char *name, Place place)
         return errno == ENOENT ? Take{Take::Gone} : Take{Take::Failed, errno};
     if (!S_ISREG(st.st_mode) || !ours(st))
         return {settle(dir, name, st, place, error), error};
-
-    // A regular file of ours: opened without following, and only when it
-    // is still the file just looked at.
-    Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0)
-        return errno == ENOENT || errno == ELOOP ? Take{Take::Gone} : Take{Take::Failed, errno};
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0)
-        return {Take::Failed, errno};
-    if (!sameFile(st, opened))
-        return {Take::Gone}; // changed meanwhile: look again
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Take{Take::Live} : Take{Take::Failed, errno};
-    // Nobody holds it. Without an owner written yet and just made, an
-    // instance may be starting right now; otherwise it is left over.
-    if (!ownerWritten(file.get()) && youngerThanGrace(opened))
-        return {Take::Live};
-    // Removed while still held by us, so that nobody else takes it for left
-    // over meanwhile and removes the lock that replaces it.
+    Fd file;
+    const Take look = holdLeftOver(dir, name, st, file);
+    if (look.kind != Take::Held)
+        return look;
+    // Removed while still held by us, and only while it is still the file
+    // looked at.
     struct stat now {};
-    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, opened) &&
+    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
         ::unlinkat(dir, name, 0) != 0 && errno != ENOENT)
         return {Take::Failed, errno};
     return {Take::Gone};
+}
+
+// Whether a live instance holds a lock at the name: Live, Gone (none does)
+// or Failed. Nothing there is made, changed or removed.
+Take liveAt(int dir, const char *name)
+{
+    for (int round = 0; round < 16; ++round) {
+        struct stat st {};
+        if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? Take{Take::Gone} : Take{Take::Failed, errno};
+        if (!S_ISREG(st.st_mode) || !ours(st))
+            return {Take::Gone}; // no lock of ours
+        Fd file;
+        const Take look = holdLeftOver(dir, name, st, file);
+        if (look.kind == Take::Held)
+            return {Take::Gone}; // left over
+        if (look.kind != Take::Gone)
+            return look;
+    }
+    return {Take::Failed, EBUSY};
 }
 
 Take takeAt(int dir, const QString &fileName, Place place)
@@ -243,8 +273,24 @@ int ownFolder(int dir, const QString &folderName, int &error)
     return -1;
 }
 
-// $XDG_RUNTIME_DIR when it names a folder of the user's own (made when
-// missing). Empty when unset or unusable: the caller then falls back to the
+// Whether a live lock of ours lies in our own folder beside the name: Live,
+// Gone (none does) or Failed. Nothing is made or changed.
+Take liveInOwnFolder(int dir, const QString &folderName, const char *name)
+{
+    Fd own(::openat(dir, QFile::encodeName(folderName).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (own.get() < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Take{Take::Gone} : Take{Take::Failed, errno};
+    struct stat st {};
+    if (::fstat(own.get(), &st) != 0)
+        return {Take::Failed, errno};
+    if (!ours(st))
+        return {Take::Gone}; // no folder of ours: none of our locks lies there
+    return liveAt(own.get(), name);
+}
+
+// $XDG_RUNTIME_DIR when it names a folder of the user's own that nobody else
+// may enter (mode 0700 exactly, as the base-directory rules ask; made so when
+// missing). Empty when unset or unfit: the caller then falls back to the
 // temporary folder, whatever folder some library would pick instead.
 QString runtimeFolder()
 {
@@ -258,14 +304,16 @@ QString runtimeFolder()
             ::stat(name.constData(), &st) != 0)
             return {};
     }
-    return S_ISDIR(st.st_mode) && ours(st) ? folder : QString();
+    return S_ISDIR(st.st_mode) && ours(st) && (st.st_mode & 07777) == 0700 ? folder : QString();
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString &path) : m_path(path) {}
 
-InstanceLock::~InstanceLock()
+InstanceLock::~InstanceLock() { release(); }
+
+void InstanceLock::release()
 {
     if (m_fd < 0)
         return;
@@ -275,6 +323,8 @@ InstanceLock::~InstanceLock()
     if (::fstat(m_fd, &mine) == 0 && ::lstat(held.constData(), &there) == 0 && sameFile(mine, there))
         ::unlink(held.constData());
     ::close(m_fd);
+    m_fd = -1;
+    m_held.clear();
 }
 
 InstanceLock::Outcome InstanceLock::acquire()
@@ -283,6 +333,9 @@ InstanceLock::Outcome InstanceLock::acquire()
         return Outcome::Held;
     const QFileInfo asked(m_path);
     const QString fileName = asked.fileName();
+    const QString folderPath = asked.absolutePath();
+    const QString ownName = asked.completeBaseName();
+    const QString inOwn = QDir(folderPath).filePath(ownName + QLatin1Char('/') + fileName);
     const auto notMade = [this](const QString &path, int error) {
         m_failedPath = path;
         m_failedError = error;
@@ -303,22 +356,36 @@ InstanceLock::Outcome InstanceLock::acquire()
         }
         return notMade(path, take.kind == Take::Failed ? take.value : EACCES);
     };
+    const QByteArray name = QFile::encodeName(fileName);
 
-    const QString folderPath = asked.absolutePath();
     Fd folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return notMade(m_path, errno);
-    const Take given = takeAt(folder.get(), fileName, Place::Given);
-    if (given.kind != Take::Theirs)
-        return outcome(given, m_path);
+    Take take = takeAt(folder.get(), fileName, Place::Given);
+    const bool inOwnFolder = take.kind == Take::Theirs;
+    Fd own;
+    if (inOwnFolder) {
+        int error = 0;
+        own.reset(ownFolder(folder.get(), ownName, error));
+        if (own.get() < 0)
+            return notMade(inOwn, error);
+        take = takeAt(own.get(), fileName, Place::Own);
+    }
+    const Outcome taken = outcome(take, inOwnFolder ? inOwn : m_path);
+    if (taken != Outcome::Held)
+        return taken;
 
-    const QString ownName = asked.completeBaseName() + QStringLiteral("-%1").arg(::getuid());
-    const QString inOwn = QDir(folderPath).filePath(ownName + QLatin1Char('/') + fileName);
-    int error = 0;
-    const Fd own(ownFolder(folder.get(), ownName, error));
-    if (own.get() < 0)
-        return notMade(inOwn, error);
-    return outcome(takeAt(own.get(), fileName, Place::Own), inOwn);
+    // Held in one place, the lock is ours only while no live lock lies in
+    // the other one (a copy may have started in our folder while another
+    // user's file stood at the name, gone since). Two starting at once each
+    // look at the other's place after holding their own, so at least one
+    // sees the other: both may refuse, never both run.
+    const Take other = inOwnFolder ? liveAt(folder.get(), name.constData())
+                                   : liveInOwnFolder(folder.get(), ownName, name.constData());
+    if (other.kind == Take::Gone)
+        return Outcome::Held;
+    release();
+    return outcome(other, inOwnFolder ? m_path : inOwn);
 }
 
 QString InstanceLock::lockPath() const { return m_path; }

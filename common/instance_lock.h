@@ -6,14 +6,18 @@
 //   somewhere else) and no more of a file is read than a lock holds;
 // - anything another user owns at the name (a file, a link to anywhere, a
 //   dangling link; a shared temporary folder lets anyone make one) makes the
-//   name theirs: our lock goes into a folder of our own beside it, named
-//   after it and our user number, set back to closed to everyone else before
-//   anything in it is looked at; whatever is in there at the lock's name that
-//   is not a regular file of ours (a link, another user's file) is removed;
-// - a lock that no process holds is taken over, unless its owner cannot be
-//   read yet and its time stamp is within a few seconds of now, either way
-//   (an instance starting right now may still be writing it; a clock set
-//   back does not keep a left-over file young);
+//   name theirs: our lock goes into a folder of our own beside it, named as
+//   the lock without its extension, set back to closed to everyone else
+//   before anything in it is looked at; whatever is in there at the lock's
+//   name that is not a regular file of ours (a link, another user's file) is
+//   removed;
+// - a live lock in either place refuses the start: the one held is let go
+//   again when the other place holds a live lock too (another user's file
+//   may have gone since an instance went into our folder);
+// - a lock that no process holds is taken over, unless it is no longer
+//   than a lock, its owner cannot be read yet and its time stamp is within a
+//   few seconds of now, either way (an instance starting right now may still
+//   be writing it; a clock set back does not keep a left-over file young);
 // - where no lock can be made at all (a full disk, a file-size limit, a
 //   folder that cannot be written), that is an outcome of its own, with the
 //   path and the system's reason: never taken for a running instance.
@@ -44,9 +48,9 @@ public:
     // After NotMade: "The lock file <path> could not be made: <reason>."
     QString failureText() const;
 
-    // "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, made when
-    // missing); without a usable one, "<name>-<uid>.lock" in the temporary
-    // folder.
+    // "<name>.lock" in the user's runtime folder ($XDG_RUNTIME_DIR, when it
+    // is a folder of the user's own at mode 0700, or made so when missing);
+    // otherwise "<name>-<uid>.lock" in the temporary folder.
     static QString defaultPath(const QString &name);
 
     // How far from now an unwritten lock file's time stamp must be before it
@@ -56,6 +60,8 @@ public:
     static constexpr int MaxLockBytes = 1024;
 
 private:
+    void release(); // lets go of a lock held, removing its file
+
     QString m_path;
     QString m_held; // where our lock file lies while held
     int m_fd = -1;

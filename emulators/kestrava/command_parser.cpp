@@ -1,11 +1,14 @@
 #include "command_parser.h"
 
+#include <algorithm>
+
 namespace kestrava {
 
 std::vector<std::uint8_t> CommandRecord::bytes() const
 {
-    std::vector<std::uint8_t> all{command};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::uint8_t> all(1 + args.size());
+    all.front() = command;
+    std::copy(args.begin(), args.end(), all.begin() + 1);
     return all;
 }
 

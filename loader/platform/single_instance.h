@@ -1,8 +1,9 @@
 // Keeps the loader to one running instance per user: the common instance
 // lock (common/instance_lock.h), named after the loader's instance name, in
-// the user's own runtime folder (XDG_RUNTIME_DIR), so that no other user's
-// lock, nor one left by another user's crashed run, can block. A caller that
-// wants separate instances gives each its own XDG_RUNTIME_DIR.
+// the user's own runtime folder (XDG_RUNTIME_DIR, when fit for it) or under
+// a per-user name in the temporary folder, so that no other user's lock, nor
+// one left by another user's crashed run, can block. A caller that wants
+// separate instances gives each its own XDG_RUNTIME_DIR.
 #pragma once
 
 #include "common/instance_lock.h"

@@ -9,7 +9,7 @@
 // started, that another instance runs, or that the lock could not be made,
 // where and why.
 //
-// The lock lies where a user without a runtime folder has it: under a
+// The lock lies where a user without a fit runtime folder has it: under a
 // per-user name in a temporary folder that everyone may write to (mode 1777,
 // as /tmp), whose links are followed by nothing but the lock itself.
 #include "child_file_size_limit.h"
@@ -88,17 +88,15 @@ public:
     QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
     QString lock() const
     {
-        return useRuntime ? runtime() + QLatin1Char('/') + m_lockName + QStringLiteral(".lock")
-                          : temp() + QStringLiteral("/%1-%2.lock").arg(m_lockName).arg(::getuid());
+        return useRuntime && runtimeFit ? runtime() + QLatin1Char('/') + m_lockName + QStringLiteral(".lock")
+                                        : temp() + QStringLiteral("/%1-%2.lock").arg(m_lockName).arg(::getuid());
     }
-    QString ownFolder() const
-    {
-        return temp() + QStringLiteral("/%1-%2-%2").arg(m_lockName).arg(::getuid());
-    }
+    QString ownFolder() const { return temp() + QStringLiteral("/%1-%2").arg(m_lockName).arg(::getuid()); }
     QString inOwnFolder() const { return ownFolder() + QLatin1Char('/') + QFileInfo(lock()).fileName(); }
     QString elsewhere(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
 
     bool useRuntime = false;   // XDG_RUNTIME_DIR names runtime(); unset otherwise
+    bool runtimeFit = true;    // runtime() may hold the lock; when not, it lies in temp()
     bool fullRuntime = false;  // runtime() is a full disk for the child
     qint64 fileSizeLimit = 0;  // bytes, for the child
     std::unique_ptr<common::InstanceLock> live; // an instance of ours that runs
@@ -122,6 +120,29 @@ QByteArray read(const QString &path)
 }
 
 void link(const QString &target, const QString &name) { ASSERT_TRUE(QFile::link(target, name)); }
+
+// Another user's file at the lock's name.
+void anotherUsersFile(const Scene &s)
+{
+    write(s.lock(), "1\nsomeone\nelsewhere\n");
+    giveAway(s.lock());
+}
+
+// A copy of ours that runs (in this process), wherever its lock went.
+void liveCopy(Scene &s)
+{
+    s.live = std::make_unique<common::InstanceLock>(s.lock());
+    ASSERT_EQ(s.live->acquire(), Outcome::Held);
+}
+
+// XDG_RUNTIME_DIR names a folder of the user's own that not even the user
+// may write to (mode 0500; Qt warns about it too).
+void runtimeFolderAt0500(Scene &s)
+{
+    s.useRuntime = true;
+    s.runtimeFit = false;
+    ASSERT_EQ(::chmod(QFile::encodeName(s.runtime()).constData(), 0500), 0);
+}
 
 struct Stat {
     bool exists = false;
@@ -173,7 +194,7 @@ const LockCase Cases[] = {
      [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
     {"OurOwnDanglingLink", false, [](Scene &s) { link(s.elsewhere("nowhere"), s.lock()); }, Told::Started, nullptr,
      [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
-    {"AnotherUsersFile", true, [](Scene &s) { write(s.lock(), "1\nsomeone\nelsewhere\n"); giveAway(s.lock()); },
+    {"AnotherUsersFile", true, anotherUsersFile,
      Told::Started, nullptr, [](const Scene &s) {
          stillTheirs(s.lock(), S_IFREG);
          EXPECT_EQ(read(s.lock()), "1\nsomeone\nelsewhere\n");
@@ -222,11 +243,35 @@ const LockCase Cases[] = {
      [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
     {"RuntimeFolderOnAFullDisk", true, [](Scene &s) { s.useRuntime = s.fullRuntime = true; }, Told::NotMade,
      "No space left on device"},
-    {"LiveInstance", false, [](Scene &s) {
-         s.live = std::make_unique<common::InstanceLock>(s.lock());
-         ASSERT_EQ(s.live->acquire(), Outcome::Held);
-     }, Told::Running, nullptr, [](const Scene &s) {
+    {"LiveInstance", false, liveCopy, Told::Running, nullptr, [](const Scene &s) {
          EXPECT_TRUE(at(s.lock()).exists);
+         EXPECT_EQ(common::InstanceLock(s.lock()).acquire(), Outcome::Running); // still held
+     }},
+    {"RuntimeFolderAt0500", false, runtimeFolderAt0500, Told::Started, nullptr, [](const Scene &s) {
+         EXPECT_EQ(at(s.runtime()).mode & 07777, 0500u); // left as the user has it
+         EXPECT_TRUE(QDir(s.runtime()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+         EXPECT_FALSE(at(s.lock()).exists);
+     }},
+    // Root may write to a folder at 0500: only a live copy at the other place
+    // shows that the program looks there.
+    {"LiveInstanceBesideRuntimeFolderAt0500", false, [](Scene &s) {
+         runtimeFolderAt0500(s);
+         liveCopy(s);
+     }, Told::Running},
+    {"BigFileOfOurOwnJustMade", false, [](Scene &s) {
+         QFile big(s.lock());
+         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+         ASSERT_TRUE(big.resize(qint64(1) << 30)); // sparse: no disk is filled
+     }, Told::Started, nullptr, [](const Scene &s) { EXPECT_FALSE(at(s.lock()).exists); }},
+    // A copy went into the own folder while another user's file stood at the
+    // name; that user has removed it since.
+    {"CopyInOwnFolderThenTheirFileGone", true, [](Scene &s) {
+         anotherUsersFile(s);
+         liveCopy(s);
+         ASSERT_EQ(::unlink(QFile::encodeName(s.lock()).constData()), 0);
+     }, Told::Running, nullptr, [](const Scene &s) {
+         EXPECT_FALSE(at(s.lock()).exists);
+         EXPECT_TRUE(at(s.inOwnFolder()).exists);
          EXPECT_EQ(common::InstanceLock(s.lock()).acquire(), Outcome::Running); // still held
      }},
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ protected:
     // The per-user name beside it, where another user's file must not count as ours.
     QString perUserName() const { return m_dir->filePath(QStringLiteral("program-%1.lock").arg(::getuid())); }
     // Our own folder beside it, and our lock there.
-    QString ownFolder() const { return m_dir->filePath(QStringLiteral("program-%1").arg(::getuid())); }
+    QString ownFolder() const { return m_dir->filePath(QStringLiteral("program")); }
     QString inOwnFolder() const { return ownFolder() + QStringLiteral("/program.lock"); }
 
     static void write(const QString &path, const QByteArray &bytes)
@@ -77,9 +78,13 @@ protected:
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
                st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
     }
-    // True when the file names this process as its owner.
+    // True when a regular file (never what a link names) stands there and
+    // names this process as its owner.
     static bool heldByUs(const QString &path)
     {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
         QLockFile reader(path);
         qint64 pid = 0;
         QString host, app;
@@ -139,6 +144,11 @@ TEST_F(InstanceLockCases, OnlyALiveOrStillBeingWrittenLockRefuses)
         {"another user's file there and at the per-user name beside it", true,
          [&] { anotherUsersFile(path()); anotherUsersFile(perUserName()); }, Outcome::Held, Where::InOwnFolder,
          nullptr, [&] { EXPECT_EQ(QFileInfo(path()).ownerId(), Nobody); }},
+        {"our live lock in our folder, where it went while another user's file stood at the name", false, [&] {
+             folderOfOurs(ownFolder(), 0700);
+             live = std::make_unique<QLockFile>(inOwnFolder());
+             ASSERT_TRUE(live->tryLock(0));
+         }, Outcome::Running, Where::InOwnFolder, nullptr, [&] { gone(path()); }},
         {"our live lock in our folder beside another user's file", true, [&] {
              anotherUsersFile(path());
              folderOfOurs(ownFolder(), 0700);
@@ -221,7 +231,7 @@ private:
 } // namespace
 
 // The lock lies in the user's runtime folder when $XDG_RUNTIME_DIR names a
-// folder of the user's own (made, closed to others, when missing); otherwise
+// folder of the user's own closed to others (made so when missing); otherwise
 // under a per-user name in the temporary folder, never in a folder some
 // library would make up in a shared place.
 TEST(InstanceLockPlace, RuntimeFolderOfOurOwnElseAPerUserNameInTheTemporaryFolder)
@@ -234,12 +244,16 @@ TEST(InstanceLockPlace, RuntimeFolderOfOurOwnElseAPerUserNameInTheTemporaryFolde
     qputenv("TMPDIR", QFile::encodeName(temp));
     const QString inTemp = temp + QStringLiteral("/program-%1.lock").arg(::getuid());
     const QString run = dir.filePath(QStringLiteral("run"));
-    ASSERT_TRUE(QDir().mkpath(run));
+    const QString run0500 = dir.filePath(QStringLiteral("run0500")), run0750 = dir.filePath(QStringLiteral("run0750"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    for (const auto &[folder, mode] :
+         {std::pair{run, 0700}, std::pair{run0500, 0500}, std::pair{run0750, 0750}, std::pair{theirs, 0700}}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    }
     const QString missing = dir.filePath(QStringLiteral("missing/run"));
     const QString file = dir.filePath(QStringLiteral("file"));
     QFile(file).open(QIODevice::WriteOnly);
-    const QString theirs = dir.filePath(QStringLiteral("theirs"));
-    ASSERT_TRUE(QDir().mkpath(theirs));
     const bool root = canMakeAnotherUsersFiles();
     if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), Nobody, Nobody), 0);
@@ -256,6 +270,8 @@ TEST(InstanceLockPlace, RuntimeFolderOfOurOwnElseAPerUserNameInTheTemporaryFolde
         {"unset", std::nullopt, inTemp},
         {"relative", QStringLiteral("run"), inTemp},
         {"a file", file, inTemp},
+        {"a folder of ours that nobody may write to (0500)", run0500, inTemp},
+        {"a folder of ours that others may read (0750)", run0750, inTemp},
         {"another user's folder", theirs, inTemp, true},
     };
     for (const auto &c : cases) {

@@ -68,9 +68,10 @@ void ReleaseNavigation(QObject *window);
 void GetAppVersion();
 void TestForFileFolders();
 
-// The single-instance guard: a lock in the user's runtime folder; tests may
-// move its lock file. Empty when the lock is held; otherwise the text that
-// tells the user why the program does not start.
+// The single-instance guard: a lock in the user's runtime folder, else in the
+// temporary folder (common/instance_lock.h); tests may move its lock file.
+// Empty when the lock is held; otherwise the text that tells the user why the
+// program does not start.
 QString DefaultInstanceLockPath();
 QString AcquireInstanceLock();
 void ReleaseInstanceLock();

@@ -21,21 +21,24 @@ ws::Answer FakeUi::message(const QString &text, ws::Buttons buttons, ws::Icon ic
 std::optional<QString> FakeUi::saveFileName(const ws::FileDialogRequest &request)
 {
     dialogs.push_back({true, request});
-    if (files.empty())
-        return std::nullopt;
-    auto f = files.front();
-    files.pop_front();
-    return f;
+    return nextFile();
 }
 
 std::optional<QString> FakeUi::openFileName(const ws::FileDialogRequest &request)
 {
     dialogs.push_back({false, request});
-    if (files.empty())
-        return std::nullopt;
-    auto f = files.front();
-    files.pop_front();
-    return f;
+    return nextFile();
+}
+
+std::optional<QString> FakeUi::nextFile()
+{
+    std::optional<QString> next;
+    if (!files.empty()) {
+        if (files.front())
+            next.emplace(std::move(*files.front())); // never a copy of an empty optional
+        files.pop_front();
+    }
+    return next;
 }
 
 QStringList FakeUi::texts() const

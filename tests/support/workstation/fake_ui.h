@@ -57,6 +57,10 @@ public:
     bool busy = false;
     std::vector<bool> busyChanges;
     int programEnded = 0;
+
+private:
+    // The next queued file name, taken off the queue (nullopt: Cancel, or none queued).
+    std::optional<QString> nextFile();
 };
 
 } // namespace testsupport

@@ -161,7 +161,7 @@ TEST_F(Shell, OnlyALiveLockOfOurOwnRefusesTheStart)
     EXPECT_EQ(ws::DefaultInstanceLockPath(), common::InstanceLock::defaultPath(QStringLiteral("talvane-instance")));
 
     const QString path = programDir() + QStringLiteral("/instance.lock");
-    const QString ownFolder = programDir() + QStringLiteral("/instance-%1").arg(::getuid());
+    const QString ownFolder = programDir() + QStringLiteral("/instance");
     const QString ownBeside = ownFolder + QStringLiteral("/instance.lock");
     const QString anotherUsers = QStringLiteral("another user's live lock");
     const QString stale = QStringLiteral("our lock, its process gone");
