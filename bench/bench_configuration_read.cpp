@@ -1,29 +1,25 @@
 // The Configuration window's read of the Kestrava emulator, from the window's
 // opening to "Read completed!": on a line answering at once, paced like a
-// 19200 baud cable, and with every reply held back as a slow link holds it.
-// Wall time is set against the floor the line allows (see FloorMs), so that
-// the ratio shows what the program adds.
+// 19200 baud cable (--paced), or with every reply held back as a slow link
+// holds it (--late MS, paced). Wall time is set against the floor the line
+// allows (see FloorMs), so that the ratio shows what the program adds. One
+// read a run: time several runs of the whole program side by side.
 //
-//   bench_configuration_read [--runs N] [--late MS]
+//   bench_configuration_read [--paced] [--late MS]
 #include "bench_support.h"
 #include "emulator.h"
 #include "faults.h"
-#include "workstation/core/configuration_window.h"
-#include "workstation/core/mdi_form.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/eeprom_map.h"
 #include "workstation/rules/reply_latency.h"
 
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -65,17 +61,18 @@ Result run(ws::Main *main, bool paced, int lateMs)
     QEventLoop loop;
     ui.loop = &loop;
     main->mnuConfiguration_Click(); // opens the window, which starts reading
-    QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit); // a read that never ends
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit); // a read that never ends
     if (!ui.completed)
         loop.exec();
     ui.loop = nullptr;
     r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     r.threadCpuMs = (bench::threadCpuSeconds() - cpu0) * 1000;
     r.ok = ui.completed && ui.shown.size() == 1;
-    for (QMdiSubWindow *sub : ws::Frame()->area()->subWindowList())
-        if (auto *c = qobject_cast<ws::Configuration *>(sub->widget()))
-            c->mnuReturn_Click();
-    QApplication::processEvents();
+    for (const QString &text : ui.shown)
+        if (text != ui.done)
+            std::fprintf(stderr, "shown: %s\n", qPrintable(text));
+    if (!ui.completed)
+        std::fprintf(stderr, "the read did not complete\n");
     ws::setUi(nullptr);
     return r;
 }
@@ -85,35 +82,23 @@ Result run(ws::Main *main, bool paced, int lateMs)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int runs = 3, late = 200;
+    bool paced = false;
+    int late = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--paced"))
+            paced = true;
         else if (!std::strcmp(argv[i], "--late") && i + 1 < argc)
             late = std::max(0, std::atoi(argv[++i]));
     }
+    paced |= late > 0;
     QApplication app(argc, argv);
     bench::BenchShell shell;
-
-    const struct { const char *name; bool paced; int lateMs; double goal; } lines[] = {
-        {"unpaced", false, 0, 1.10}, {"paced", true, 0, 1.10}, {"late", true, late, 1.05}};
-    bool allOk = true;
-    for (const auto &line : lines) {
-        std::vector<double> walls;
-        double cpu = 0;
-        for (int k = 0; k < runs; ++k) {
-            const Result r = run(shell.main, line.paced, line.lateMs);
-            allOk &= r.ok;
-            walls.push_back(r.wallMs);
-            cpu += r.threadCpuMs;
-        }
-        std::sort(walls.begin(), walls.end());
-        const double floor = FloorMs(line.paced, line.lateMs);
-        std::printf("%-8s replies %3d ms late  wall min %7.0f median %7.0f ms  floor %7.0f ms  "
-                    "min / floor %.3f (goal <= %.2f)  GUI-thread CPU %.1f %% of wall\n",
-                    line.name, line.lateMs, walls.front(), walls[walls.size() / 2], floor, walls.front() / floor,
-                    line.goal, 100 * cpu / (walls.front() * runs));
-        std::fflush(stdout);
-    }
-    return allOk ? 0 : 1;
+    const Result r = run(shell.main, paced, late);
+    const double floor = FloorMs(paced, late);
+    const double goal = late > 0 ? 1.05 : 1.20; // on a cable each of the 106 exchanges costs a receive event
+    std::printf("%s, replies %d ms late: wall %.0f ms  floor %.0f ms  measured / floor %.3f (goal <= %.2f)  "
+                "GUI-thread CPU %.1f %% of wall  %s\n",
+                paced ? "paced" : "unpaced", late, r.wallMs, floor, r.wallMs / floor, goal,
+                100 * r.threadCpuMs / r.wallMs, r.ok ? "ok" : "INCOMPLETE");
+    return r.ok ? 0 : 1;
 }
