@@ -132,8 +132,8 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
 
 // Line faults under replies held back as a USB adapter or a radio link
 // holds them, at the device's line rate. Some a count alone sees (a stray
-// byte: once the line has stayed quiet after the last cell there is one
-// byte more than requests, however late it comes); some it cannot (a byte
+// byte: once the line has stayed quiet for twice the slowest reply after
+// the last cell there is one byte more than requests); some it cannot (a byte
 // lost with another in its place; a stray byte and an answer lost later in
 // the sweep, which balance). Either way the read is taken only from two
 // sweeps that agree, and a Write of what it showed gives the device back
