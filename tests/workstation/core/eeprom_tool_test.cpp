@@ -148,35 +148,34 @@ TEST_F(EepromTool, AStrayByteBesideALateAnswerIsNeverShownAsTheValue)
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
     emu->setEeprom(2, 42);
     EEPROM d;
-    emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
-    emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 150});
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_EQ(ui.texts(), QStringList{LengthError});
-    EXPECT_TRUE(d.txtValue->text().isEmpty());
-
-    ui.messages.clear();
-    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 60});
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
-
+    // One read whose answer comes lateMs after the request; with strayGapMs,
+    // a stray byte comes first and the answer that much after it.
+    const auto readWith = [&](int lateMs, int strayGapMs) {
+        ui.messages.clear();
+        if (lateMs > 0)
+            emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = lateMs});
+        if (strayGapMs > 0) {
+            emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
+            emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = strayGapMs});
+        }
+        d.cmdRead_Click();
+        return waitUntil([&] { return idle(d); });
+    };
+    const auto shows = [&](const QStringList &messages, const QString &value) {
+        EXPECT_EQ(ui.texts(), messages);
+        EXPECT_EQ(d.txtValue->text(), value);
+    };
+    ASSERT_TRUE(readWith(0, 150));
+    shows({LengthError}, QString());
+    ASSERT_TRUE(readWith(60, 0));
+    shows({}, QStringLiteral("42"));
     // A radio link holds the answer 300 ms: it is waited for, and the line
     // must then stay quiet for twice that, so that a stray byte first and
     // the answer 250 ms after it still make two.
-    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 300});
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
-    emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = 300});
-    emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
-    emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = 250});
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_EQ(ui.texts(), QStringList{LengthError});
-    EXPECT_TRUE(d.txtValue->text().isEmpty());
+    ASSERT_TRUE(readWith(300, 0));
+    shows({}, QStringLiteral("42"));
+    ASSERT_TRUE(readWith(300, 250));
+    shows({LengthError}, QString());
 }
 
 TEST_F(EepromTool, WritesTheLeadingNumberAsAByte)
