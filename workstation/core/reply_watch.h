@@ -52,7 +52,6 @@ public:
     int expected() const { return int(m_dueFrom.size()); }
     // How long the line must stay quiet before the replies are surely over.
     int quietMs() const;
-    const ReplyLatency &latency() const { return m_latency; }
 
 private:
     MSComm &m_control;

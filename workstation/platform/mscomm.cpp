@@ -210,24 +210,14 @@ int MSComm::DropUntilQuiet(int quietMs, int limitMs) { return int(InputUntilQuie
 
 QByteArray MSComm::InputUntilQuiet(int quietMs, int limitMs)
 {
-    requireOpen();
     QElapsedTimer clock;
     clock.start();
-    QByteArray taken;
-    for (;;) {
-        pullWaiting();
-        requireOpen();
-        taken += m_port->readAll();
-        const qint64 left = limitMs - clock.elapsed();
-        if (left <= 0)
-            return taken;
-        // Blocks in the driver until a byte comes or the line has been
-        // quiet long enough; a port that fails returns at once (and throws above).
-        if (!m_port->waitForReadyRead(int(qMin<qint64>(quietMs, left)))) {
-            requireOpen();
-            return taken;
-        }
-    }
+    QByteArray taken = Input();
+    // A port that fails ends the wait at once (and throws in Input).
+    for (qint64 left = limitMs; left > 0 && WaitForInput(int(qMin<qint64>(quietMs, left)));
+         left = limitMs - clock.elapsed())
+        taken += Input();
+    return taken;
 }
 
 bool MSComm::WaitForInput(int ms)

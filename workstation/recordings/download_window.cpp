@@ -236,13 +236,13 @@ bool DownloadErase::runRead(const HeaderReadPlan &plan, bool closeByFlag, QByteA
 {
     try {
         OpenCommPort(*MSComm3, this);
-        const bool taken = RunHeaderRead(*MSComm3, plan);
-        reply = CommBuffer;
+        const std::optional<QByteArray> taken = RunHeaderRead(*MSComm3, plan);
         if (closeByFlag)
             MSComm3->setPortOpen(false);
         else
             CloseCommPort(*MSComm3, this);
-        return taken;
+        reply = taken.value_or(QByteArray());
+        return taken.has_value();
     } catch (const std::exception &) {
         // A failed read says nothing itself; the port does not stay open.
         MSComm3->setPortOpen(false);

@@ -25,7 +25,7 @@ QByteArray runOnce(ReplyWatch &replies, const HeaderReadPlan &plan)
 
 } // namespace
 
-bool RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
+std::optional<QByteArray> RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
 {
     ClearLine(control);
     ReplyWatch replies(control);
@@ -36,9 +36,9 @@ bool RunHeaderRead(MSComm &control, const HeaderReadPlan &plan)
         const bool balanced = CommBuffer.size() == plan.expectedBytes();
         switch (agreement.ended(balanced, CommBuffer)) {
         case ReadVerdict::Take:
-            return true;
+            return CommBuffer;
         case ReadVerdict::GiveUp:
-            return false;
+            return std::nullopt;
         case ReadVerdict::ReadAgain:
             if (!balanced)
                 replies.dropUntilQuiet(); // what is still on its way belongs to the void read

@@ -4,6 +4,9 @@
 
 #include "workstation/rules/header_read_plans.h"
 
+#include <QByteArray>
+#include <optional>
+
 namespace ws {
 class MSComm;
 }
@@ -15,9 +18,9 @@ namespace ws::rec {
 // follows until the line is quiet). Each run sends the requests with their
 // waits and takes the replies until the line has stayed quiet for longer
 // than the slowest of them has shown (reply_watch.h); it counts when exactly
-// one byte has come for each byte the plan expects. True when a run was
-// taken: its bytes are then in CommBuffer (so are the last run's otherwise).
+// one byte has come for each byte the plan expects. Returns the bytes of the
+// run taken, or nothing; CommBuffer holds the last run's bytes either way.
 // Errors of the control propagate.
-bool RunHeaderRead(MSComm &control, const HeaderReadPlan &plan);
+std::optional<QByteArray> RunHeaderRead(MSComm &control, const HeaderReadPlan &plan);
 
 } // namespace ws::rec
