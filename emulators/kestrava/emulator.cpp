@@ -206,6 +206,8 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
         m_lastStartLoggingUs = now;
     const DeviceModel::Outcome out = m_model.execute(record, (now - m_startUs) / 1e6);
 
+    for (int i = 0; i < fx.strayBytes; ++i)
+        queueAt(now, noise()); // noise: no latency of the device's holds it back
     std::int64_t start = std::max(now + fx.delayMs * std::int64_t{1000}, m_replyTailUs);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(fx.garbageBytes)); // garbage goes first
     for (std::uint8_t &b : line)
@@ -213,16 +215,24 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     if (out.eraseStarted) {
         queueEraseProgress(fx, queueReply(line, start));
     } else {
+        std::vector<std::uint8_t> reply;
         if (!fx.silence) {
-            std::vector<std::uint8_t> reply = out.reply;
+            reply = out.reply;
             reply.resize(reply.size() - std::min<std::size_t>(reply.size(), static_cast<std::size_t>(fx.cutBytes)));
             if (fx.garbleTo >= 0)
                 for (std::uint8_t &b : reply)
                     b = fx.garbleTo > 0 ? static_cast<std::uint8_t>(fx.garbleTo) : static_cast<std::uint8_t>(~b);
             for (int i = 0; i < fx.extraBytes; ++i)
                 reply.push_back(noise());
-            line.insert(line.end(), reply.begin(), reply.end());
         }
+        if (fx.lag)
+            m_lagging = true;
+        if (m_lagging) {
+            // This reply waits for the next command; the one held goes now.
+            std::swap(reply, m_heldReply);
+            m_lagging = !m_heldReply.empty();
+        }
+        line.insert(line.end(), reply.begin(), reply.end());
         const auto firstPiece = static_cast<std::ptrdiff_t>(fx.splitAfter);
         std::int64_t gapUs = 0;
         if (firstPiece > 0 && firstPiece < static_cast<std::ptrdiff_t>(line.size())) {

@@ -108,7 +108,7 @@ public:
 
     // --- Faults ---
     void injectFault(const Fault &fault);
-    void clearFaults(); // also stops babbling
+    void clearFaults(); // also stops babbling and a lag
     std::size_t armedFaults() const;
     void sendUnsolicited(const std::vector<std::uint8_t> &bytes); // goes out at once
     void startBabbling(int bytesPerSecond = 1920);
@@ -200,6 +200,8 @@ private:
     std::int64_t m_lineFreeUs = 0;   // pacing: when the line has delivered the last byte
     std::int64_t m_rxLineFreeUs = 0; // pacing: when the last byte received has crossed the line
     int m_babbleRate = 0;
+    bool m_lagging = false;               // FaultKind::Lag: replies go one command late
+    std::vector<std::uint8_t> m_heldReply; // meanwhile, the reply held for the next command
     std::int64_t m_nextBabbleUs = 0;
     int m_eraseBytesPerPage = 3;
     std::chrono::milliseconds m_eraseDuration{6000};

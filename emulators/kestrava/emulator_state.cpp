@@ -180,6 +180,8 @@ void Emulator::clearFaults()
     std::lock_guard lock(m_mutex);
     m_faults.clear();
     m_babbleRate = 0;
+    m_lagging = false;
+    m_heldReply.clear();
 }
 
 std::size_t Emulator::armedFaults() const

@@ -14,6 +14,7 @@ int amountOrDefault(const Fault &fault)
     case FaultKind::ShortReply:
     case FaultKind::LongReply:
     case FaultKind::SplitReply:
+    case FaultKind::Stray:
         return 1;
     case FaultKind::Garbage:
         return 8;
@@ -32,7 +33,7 @@ void FaultQueue::arm(const Fault &fault)
     f.amount = amountOrDefault(fault);
     if (f.kind == FaultKind::SplitReply && f.gapMs <= 0)
         f.gapMs = 30;
-    if (f.kind == FaultKind::Babble || f.kind == FaultKind::HangUp || f.times < 1)
+    if (f.kind == FaultKind::Babble || f.kind == FaultKind::HangUp || f.kind == FaultKind::Lag || f.times < 1)
         f.times = 1;
     m_armed.push_back(f);
 }
@@ -47,6 +48,10 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page, int address)
             continue;
         if (f.onlyAddress >= 0 && f.onlyAddress != address)
             continue;
+        if (f.skip > 0) {
+            --f.skip;
+            continue;
+        }
         switch (f.kind) {
         case FaultKind::ShortReply:
             effect.cutBytes += f.amount;
@@ -75,6 +80,12 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page, int address)
             break;
         case FaultKind::Garble:
             effect.garbleTo = f.amount & 0xFF;
+            break;
+        case FaultKind::Stray:
+            effect.strayBytes += f.amount;
+            break;
+        case FaultKind::Lag:
+            effect.lag = true;
             break;
         }
         --f.times;

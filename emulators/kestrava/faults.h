@@ -27,6 +27,14 @@ enum class FaultKind {
     Garble,     // every byte of the reply is lost on the line and another comes
                 // in its place: `amount` (1..255), or by default the byte with
                 // its bits inverted
+    Stray,      // `amount` bytes nobody asked for (default 1) go out the moment
+                // the command is in, whatever Delay holds the reply back: noise
+                // on the line, which no latency of the device's holds back
+    Lag,        // the reply is held back and goes out in the place of the next
+                // command's reply, at its time; that reply is held in turn,
+                // and so on until a command whose reply is lost (Silence) takes
+                // the last held reply's place: meanwhile every answer comes one
+                // command late, and each only after the next command is in
 };
 
 struct Fault {
@@ -37,6 +45,7 @@ struct Fault {
     int onlyPage = -1;            // -1 = any; else only a page request ('d') for this page
     int onlyAddress = -1;         // -1 = any; else only a cell read or write ('r', 'p') of this address
     int gapMs = 0;                // SplitReply: the time between the pieces; 0 = the default
+    int skip = 0;                 // the first `skip` commands it would apply to pass untouched
 };
 
 // What the armed faults do to the reply of one command, merged.
@@ -51,11 +60,13 @@ struct FaultEffect {
     int splitAfter = 0; // bytes in the first piece of a split reply, 0 = not split
     int splitGapMs = 0;
     int garbleTo = -1; // -1 = not garbled, 0 = bits inverted, else the byte that comes instead
+    int strayBytes = 0;
+    bool lag = false;
 
     bool any() const
     {
         return silence || cutBytes || extraBytes || delayMs || garbageBytes || babbleRate || hangUp || splitAfter
-               || garbleTo >= 0;
+               || garbleTo >= 0 || strayBytes || lag;
     }
 };
 

@@ -1,11 +1,12 @@
 // Line faults armed from a test: reply too short, too long or split, silence,
-// delay, garbage, garbled, babbling, hang-up; one-shot, for N commands, or only for
+// delay, garbage, garbled, stray, lagging, babbling, hang-up; one-shot, for N commands, or only for
 // one command byte, page or cell.
 #include "emulator.h"
 #include "pty_client.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace kestrava;
@@ -206,6 +207,70 @@ TEST(Faults, GarbledReplyKeepsItsLengthButNotItsBytes)
     client.sendCommand({'r', 20}, 12ms);
     EXPECT_EQ(client.readExactly(1), Bytes{32});
     EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
+// Noise on the line goes out the moment the command is in, while the reply
+// waits out the device's latency.
+TEST(Faults, AStrayByteGoesAheadOfALateReply)
+{
+    Emulator emu;
+    emu.setEeprom(20, 32);
+    emu.injectFault({.kind = FaultKind::Delay, .amount = 300});
+    emu.injectFault({.kind = FaultKind::Stray, .onlyCommand = 'r'});
+    PtyClient client(emu.portPath());
+    client.sendCommand({'r', 20}, 12ms);
+    const Bytes line = client.readExactly(2);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line.back(), 32);
+    std::vector<std::int64_t> sentAt;
+    for (const ByteEvent &e : emu.traffic())
+        if (e.sent)
+            sentAt.push_back(e.timeUs);
+    ASSERT_EQ(sentAt.size(), 2u);
+    EXPECT_GE(sentAt[1] - sentAt[0], 250000) << "the stray byte did not wait for the late reply";
+}
+
+// A lag: from the lagging command on, each reply comes in the place of the
+// next command's, until a lost reply ends it; nothing comes before the next
+// command is in.
+TEST(Faults, ALagSendsEachReplyAtTheNextCommandUntilOneIsLost)
+{
+    Emulator emu;
+    for (int cell = 5; cell <= 9; ++cell)
+        emu.setEeprom(cell, std::uint8_t(cell * 16));
+    emu.injectFault({.kind = FaultKind::Lag, .onlyCommand = 'r', .onlyAddress = 6});
+    emu.injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 8});
+    PtyClient client(emu.portPath());
+    const struct { int cell; std::optional<std::uint8_t> comes; } reads[] = {
+        {5, 0x50}, {6, std::nullopt}, {7, 0x60}, {8, 0x70}, {9, 0x90}, {9, 0x90}};
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.cell);
+        client.sendCommand({'r', std::uint8_t(r.cell)}, 12ms);
+        if (r.comes) {
+            EXPECT_EQ(client.readExactly(1), Bytes{*r.comes});
+        } else {
+            ASSERT_TRUE(emu.waitForCommands(2, 10s));
+            EXPECT_TRUE(client.readExactly(1, 100ms).empty());
+        }
+    }
+    EXPECT_TRUE(client.readExactly(1, 100ms).empty());
+    EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
+// A fault may let the first commands it would apply to pass.
+TEST(Faults, SkipLetsTheFirstMatchingCommandsPass)
+{
+    Emulator emu;
+    emu.setEeprom(20, 32);
+    emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20, .skip = 2});
+    PtyClient client(emu.portPath());
+    Bytes got;
+    for (int read = 0; read < 4; ++read) {
+        client.sendCommand({'r', 20}, 12ms);
+        const Bytes b = client.readExactly(1);
+        got.insert(got.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(got, (Bytes{32, 32, 7, 32}));
 }
 
 TEST(Faults, UnsolicitedBytesGoOutAtOnce)

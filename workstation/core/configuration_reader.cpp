@@ -4,9 +4,9 @@
 // from another, so a sweep is balanced only when every reply is one byte,
 // nothing comes before the next request has gone out, and nothing more comes
 // after the last cell while the line may still hold a reply back: twice the
-// slowest reply of the read (reply_latency.h). A sweep that is not balanced
-// is ended there, the line let go quiet for as long, and the cells read
-// again from the first. A read is taken only when two sweeps in a row are
+// slowest reply the port has shown (reply_latency.h). A sweep that is not
+// balanced is ended there, the line let go quiet for as long, and the cells
+// read again from the first. A read is taken only when two of its sweeps are
 // balanced and agree byte for byte (read_agreement.h); the fields show its
 // values only then, and a read that gives up leaves them as they were
 // before it.
@@ -33,7 +33,7 @@ namespace ws {
 
 QString UnreliableReadText()
 {
-    return QStringLiteral("The configuration could not be read reliably: in three reads the Kestrava's replies did "
+    return QStringLiteral("The configuration could not be read reliably: in five reads the Kestrava's replies did "
                           "not match the requests. The fields keep the values they showed before the Read; check "
                           "the cable and read again.");
 }
@@ -56,7 +56,6 @@ void Configuration::mnuRead_Click()
         ClearParameters();
         PBar->setMaximum(LastSweepIndex() - FirstSweepIndex + 1);
         m_agreement.begin();
-        m_replies->restart(true);
         MSComm1->setRThreshold(1);
         OpenCommPort(*MSComm1, this);
         startSweep();

@@ -109,7 +109,7 @@ private:
     TimedWrite *m_write = nullptr; // the write's port, failures and end
     State m_state = State::Idle;
     bool m_inEvent = false; // a receive event or tick is being handled
-    ReadAgreement m_agreement;          // two sweeps in a row that agree are taken
+    ReadAgreement m_agreement;          // two balanced sweeps that agree are taken
     std::unique_ptr<ReplyWatch> m_replies; // the sweep's replies, timed against their requests
     ShownValues m_shownBeforeRead;
     // The fields hold values a Write may send: a read has been taken, or a

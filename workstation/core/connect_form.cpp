@@ -100,16 +100,20 @@ bool Connect::GetOnboardParameters()
     try {
         OpenCommPort(*MSCommTare, this);
         ClearLine(*MSCommTare);
+        // One byte per cell, counted once the line has stayed quiet for
+        // twice the slowest reply the port has shown, and taken only from
+        // two such reads that agree.
         ReplyWatch replies(*MSCommTare);
-        for (int cell : OnboardParameterCells()) {
-            replies.ask({double(Cmd::ReadByte), double(cell)});
-            replies.wait(ReadWaitMs);
-        }
-        // One byte per cell: the count is made once the line has stayed
-        // quiet for twice the slowest of the replies.
-        const QByteArray reply = replies.takeReplies();
+        const std::optional<QByteArray> reply = replies.readProven([](ReplyWatch &run) {
+            for (int cell : OnboardParameterCells()) {
+                run.ask({double(Cmd::ReadByte), double(cell)});
+                run.wait(ReadWaitMs);
+            }
+        });
         CloseCommPort(*MSCommTare, this);
-        return DecodeOnboardParameters(reply, DeviceParameters);
+        if (!reply)
+            return false;
+        return DecodeOnboardParameters(*reply, DeviceParameters);
     } catch (const RuntimeError &) {
         MSCommTare->setPortOpen(false);
         return false;

@@ -132,8 +132,9 @@ void EEPROM::cmdRead_Click()
         AccessMode = ReadText();
         OpenCommPort(*MSComm1, this);
         ClearLine(*MSComm1);
-        m_replies->restart(true);
-        m_replies->ask({double(Cmd::ReadByte), double(*address)});
+        m_readAddress = *address;
+        m_replies->restart();
+        m_replies->ask({double(Cmd::ReadByte), double(m_readAddress)});
         txtValue->clear();
         setControlsEnabled(false);
         TimerEEPROM->start();
@@ -150,11 +151,17 @@ void EEPROM::TimerEEPROM_Timer()
     Trap(QStringLiteral("TimerEEPROM_Timer"), [this] {
         // The one byte that answers the request and nothing more: the answer
         // is waited for as long as a line may hold one back, then the line
-        // must stay quiet for twice the time the answer took, so that a
-        // stray byte beside it makes two.
-        CommBuffer = m_replies->takeReplies();
-        if (CommBuffer.size() == 1)
-            txtValue->setText(QString::number(uint8_t(CommBuffer.at(0))));
+        // must stay quiet for twice the slowest reply the port has shown, so
+        // that a stray byte beside it makes two; and the byte is shown only
+        // when a second such read gives it again.
+        const std::optional<QByteArray> cell = m_replies->readProven(
+            [this](ReplyWatch &run) {
+                run.ask({double(Cmd::ReadByte), double(m_readAddress)});
+                run.wait(AnswerCheckMs);
+            },
+            true);
+        if (cell)
+            txtValue->setText(QString::number(uint8_t(cell->at(0))));
         else
             MsgBox(QStringLiteral("Read EEPROM error: packet length is <> 1 byte!"));
     });

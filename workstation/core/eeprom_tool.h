@@ -60,6 +60,7 @@ private:
     void backToIdle();
 
     std::unique_ptr<ReplyWatch> m_replies; // the read's answer, timed against its request
+    uint8_t m_readAddress = 0;              // the cell being read
 };
 
 // Shows the dialog modal over a window.

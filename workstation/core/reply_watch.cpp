@@ -1,18 +1,20 @@
 #include "workstation/core/reply_watch.h"
 
 #include "workstation/core/device_link.h"
+#include "workstation/core/shared_state.h"
 #include "workstation/platform/mscomm.h"
+#include "workstation/rules/read_agreement.h"
 
 namespace ws {
 
 ReplyWatch::ReplyWatch(MSComm &control) : m_control(control) { m_clock.start(); }
 
-void ReplyWatch::restart(bool forgetLine)
+ReplyLatency &ReplyWatch::latency() const { return LineLatency(m_control.CommPort()); }
+
+void ReplyWatch::restart()
 {
     m_dueFrom.clear();
     m_taken.clear();
-    if (forgetLine)
-        m_latency.reset();
 }
 
 void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
@@ -30,7 +32,7 @@ QByteArray ReplyWatch::input()
     // A byte is timed from the request it answers; bytes beyond those asked
     // for answer nothing and show no latency.
     for (qsizetype k = m_taken.size(); k < m_taken.size() + more.size() && k < qsizetype(m_dueFrom.size()); ++k)
-        m_latency.seen(now - m_dueFrom[std::size_t(k)]);
+        latency().seen(now - m_dueFrom[std::size_t(k)]);
     m_taken += more;
     return more;
 }
@@ -72,6 +74,31 @@ QByteArray ReplyWatch::takeReplies()
 
 int ReplyWatch::dropUntilQuiet() { return m_control.DropUntilQuiet(quietMs(), quietMs() + MSComm::DropLimitMs); }
 
-int ReplyWatch::quietMs() const { return m_latency.quietMs(); }
+int ReplyWatch::quietMs() const { return latency().quietMs(); }
+
+std::optional<QByteArray> ReplyWatch::readProven(const std::function<void(ReplyWatch &)> &sendRun, bool firstRunSent)
+{
+    ReadAgreement agreement;
+    agreement.begin();
+    for (bool sent = firstRunSent;; sent = false) {
+        if (!sent) {
+            restart();
+            sendRun(*this);
+        }
+        const int asked = expected();
+        CommBuffer = takeReplies();
+        const bool balanced = CommBuffer.size() == asked;
+        switch (agreement.ended(balanced, CommBuffer)) {
+        case ReadVerdict::Take:
+            return CommBuffer;
+        case ReadVerdict::GiveUp:
+            return std::nullopt;
+        case ReadVerdict::ReadAgain:
+            if (!balanced)
+                dropUntilQuiet(); // what is still on its way belongs to the void run
+            break;
+        }
+    }
+}
 
 } // namespace ws

@@ -4,6 +4,8 @@
 #include "workstation/platform/timing.h"
 #include "workstation/rules/number_text.h"
 
+#include <map>
+
 namespace ws {
 
 QString AppVersion;
@@ -38,7 +40,10 @@ int64_t PerfStart = 0;
 namespace {
 int g_recording = 0;     // number of the recording that switched SaveToFile on last
 QString g_recordingFile; // the file that recording writes into
+std::map<int16_t, ReplyLatency> g_lineLatencies;
 } // namespace
+
+ReplyLatency &LineLatency(int16_t port) { return g_lineLatencies[port]; }
 
 int SwitchRecordingOn()
 {
@@ -98,6 +103,7 @@ void ResetSharedState()
     g_recordingFile.clear();
     DataFileName.clear();
     PageDataLine.clear();
+    g_lineLatencies.clear();
     PerfFrequency = PerfCount = PerfStart = 0;
 }
 

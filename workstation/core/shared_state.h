@@ -3,6 +3,7 @@
 #pragma once
 
 #include "workstation/rules/device_parameters.h"
+#include "workstation/rules/reply_latency.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -39,6 +40,12 @@ extern QString PageDataLine;
 extern int64_t PerfFrequency;
 extern int64_t PerfCount;
 extern int64_t PerfStart;
+
+// How long the line on a port has held replies back, learnt from every
+// reply any window has timed on it since the program started: a line's
+// latency (a cable, a USB adapter, a radio link) does not change between
+// reads, and a read that forgot it would trust the first byte that comes.
+ReplyLatency &LineLatency(int16_t port);
 
 // One window's recording: SaveToFile switched on by a window for the file
 // DataFileName names at that moment, and off again only while that recording

@@ -13,11 +13,11 @@ class MSComm;
 
 namespace ws::rec {
 
-// Runs a plan on an open control until two runs in a row agree (at most
-// three runs, read_agreement.h). First drops what is waiting (and what
+// Runs a plan on an open control until two of its runs agree (at most
+// five runs, read_agreement.h). First drops what is waiting (and what
 // follows until the line is quiet). Each run sends the requests with their
 // waits and takes the replies until the line has stayed quiet for longer
-// than the slowest of them has shown (reply_watch.h); it counts when exactly
+// than the slowest reply the port has shown (reply_watch.h); it counts when exactly
 // one byte has come for each byte the plan expects. Returns the bytes of the
 // run taken, or nothing; CommBuffer holds the last run's bytes either way.
 // Errors of the control propagate.

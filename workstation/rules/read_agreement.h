@@ -4,31 +4,34 @@
 // the requests, once the line has stayed quiet, catches a stray byte or a
 // lost answer on its own; it cannot see a byte lost with another in its
 // place, nor a stray byte and a lost answer that balance each other. So a
-// read is taken only when two reads in a row are each balanced and give the
-// very same bytes: the faults of a line come and go, the device's EEPROM
-// stays. A value outside a field's limits that both reads give is then the
-// device's own.
+// read is taken only when two reads of the same attempt are each balanced
+// and give the very same bytes: the faults of a line come and go, the
+// device's EEPROM stays. The two need not follow each other: a clean read,
+// then one hit by a fault, then a clean one again agree as well as two in a
+// row, and a line with a fault every few reads is still read in a few. A
+// value outside a field's limits that two reads give is then the device's
+// own.
 //
-// A read that is not taken is made again; the third that still leaves no
+// A read that is not taken is made again; the fifth that still leaves no
 // agreeing pair gives up. A read in which nothing at all came gives up at
 // once: the device is not answering, and asking again only makes the user
 // wait.
 #pragma once
 
 #include <QByteArray>
-#include <optional>
+#include <vector>
 
 namespace ws {
 
 enum class ReadVerdict {
-    Take,      // this read and the one before agree: the bytes are the device's
+    Take,      // this read agrees with an earlier balanced one: the bytes are the device's
     ReadAgain, // not yet proven: read again from the first request
     GiveUp,    // nothing read can be trusted
 };
 
 class ReadAgreement {
 public:
-    static constexpr int ReadLimit = 3;
+    static constexpr int ReadLimit = 5;
 
     // A new read: nothing counted yet.
     void begin();
@@ -39,7 +42,7 @@ public:
 
 private:
     int m_reads = 0;
-    std::optional<QByteArray> m_lastBalanced; // the read before, when it was balanced
+    std::vector<QByteArray> m_balanced; // the balanced reads of this attempt so far
 };
 
 } // namespace ws

@@ -17,8 +17,6 @@ public:
     static constexpr int QuietFloorMs = 100;
     static constexpr int QuietCeilingMs = 2000;
 
-    // A read starts knowing nothing of the line.
-    void reset() { m_slowestMs = 0; }
     // A reply came ms after its request had gone out whole.
     void seen(qint64 ms);
     qint64 slowestMs() const { return m_slowestMs; }

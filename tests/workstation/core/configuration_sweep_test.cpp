@@ -112,8 +112,9 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     }
     startShell();
     Configuration *c = openConfiguration(main);
-    // Seven faults, each voiding one sweep: the first reads give up, each
-    // after three void sweeps, and leave nothing to write.
+    // Seven faults, each voiding one sweep (or several in one, as the
+    // sweep sees them): a read that gives up after five void sweeps leaves
+    // nothing to write.
     for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
         if (read > 0)
             c->mnuRead->trigger();
@@ -136,8 +137,8 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
 // the last cell there is one byte more than requests); some it cannot (a byte
 // lost with another in its place; a stray byte and an answer lost later in
 // the sweep, which balance). Either way the read is taken only from two
-// sweeps that agree, and a Write of what it showed gives the device back
-// its own EEPROM.
+// sweeps that agree, the faulty one passed over wherever it falls, and a
+// Write of what it showed gives the device back its own EEPROM.
 struct LineCase {
     const char *name;
     int lateMs; // every reply this late
@@ -153,16 +154,24 @@ const LineCase LineCases[] = {
      [](kestrava::Emulator &emu, int) {
          emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20});
      }},
-    // Every cell from 14 to 25 one off, and the count balanced. The answer
-    // comes 50 ms after the stray byte: after the next request has been
-    // looked at (12 ms), before the answer to that request (100 ms), so that
-    // every later answer is taken for the cell after its own. (With the
-    // answer outside that window the sweep itself sees the stray byte, and
-    // the lost answer then keeps a later sweep waiting.)
-    {"StrayByteAndAnAnswerLost12CellsLater100ms", 100,
+    // Every cell from 14 to 25 one off, and the count balanced: a stray
+    // byte in place of cell 14's answer, then every answer one cell late
+    // (each comes only once the next request is in) until the answer to
+    // cell 26 is lost.
+    {"StrayByteAndEveryAnswerOneCellLateUntilOneIsLost100ms", 100,
      [](kestrava::Emulator &emu, int) {
-         strayBeforeAnswer(emu, 14, 50);
+         emu.injectFault({.kind = FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14});
+         emu.injectFault({.kind = FaultKind::Lag, .onlyCommand = 'r', .onlyAddress = 14});
          emu.injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 26});
+     }},
+    // A fault in the second sweep only: the first and the third agree.
+    {"GarbledAnswerInTheSecondSweepOnly25ms", 25,
+     [](kestrava::Emulator &emu, int) {
+         emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20, .skip = 1});
+     }},
+    {"StrayByteInTheSecondSweepOnly25ms", 25,
+     [](kestrava::Emulator &emu, int) {
+         emu.injectFault({.kind = FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 30, .skip = 1});
      }},
     // A radio link: the last answer comes 200 ms after its request, later
     // than any fixed quiet wait short enough for a cable.
@@ -188,7 +197,7 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 60000));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
-    // The faulty sweep, then two that agree.
+    // A faulty sweep besides the two that agree.
     std::size_t reads = 0;
     for (const auto &cmd : emu->commands())
         reads += cmd.command == 'r';
@@ -200,11 +209,11 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
 
 // A device whose line always carries a stray byte cannot be read: the read
 // says so once and leaves the fields as they were before it.
-TEST_F(ConfigurationSweepFaults, ThreeVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
+TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
 {
     KestravaOnPort emu(1);
     const kestrava::EepromImage device = fillDistinct(emu.emu());
-    emu->injectFault({.kind = FaultKind::Garbage, .times = 3, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
+    emu->injectFault({.kind = FaultKind::Garbage, .times = ReadAgreement::ReadLimit, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
     startShell();
     Configuration *c = openConfiguration(main);
     ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
@@ -229,7 +238,7 @@ TEST_F(ConfigurationSweepFaults, ThreeVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere
     // After a read, the values a user typed stay what they were too.
     c->NumEdit(31)->setValue(9);
     c->opt15Hz->setChecked(true);
-    emu->injectFault({.kind = FaultKind::Garbage, .times = 3, .amount = 1, .onlyCommand = 'r', .onlyAddress = 100});
+    emu->injectFault({.kind = FaultKind::Garbage, .times = ReadAgreement::ReadLimit, .amount = 1, .onlyCommand = 'r', .onlyAddress = 100});
     ui.messages.clear();
     c->mnuRead->trigger();
     EXPECT_EQ(c->NumEdit(31)->Value(), 0); // cleared while reading

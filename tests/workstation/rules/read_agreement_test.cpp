@@ -26,17 +26,26 @@ const Script Scripts[] = {
     // A byte lost with another in its place balances the count: only the
     // next read shows it, and the third decides.
     {"AGarbledReadIsOutvoted", {{true, "xb"}, {true, "ab"}, {true, "ab"}}, {V::ReadAgain, V::ReadAgain, V::Take}},
-    {"AGarbledSecondReadIsOutvoted", {{true, "ab"}, {true, "xb"}, {true, "xb"}},
+    // The third agrees with the first: the garbled read between them is
+    // passed over.
+    {"AGarbledSecondReadIsOutvoted", {{true, "ab"}, {true, "xb"}, {true, "ab"}},
      {V::ReadAgain, V::ReadAgain, V::Take}},
     {"OneVoidReadThenTwoClean", {{false, "abc"}, {true, "ab"}, {true, "ab"}}, {V::ReadAgain, V::ReadAgain, V::Take}},
-    // Equal bytes around a void read are no pair: the pair must be in a row.
-    {"AgreementAcrossAVoidReadIsNone", {{true, "ab"}, {false, "a"}, {true, "ab"}},
-     {V::ReadAgain, V::ReadAgain, V::GiveUp}},
+    // Clean, void, clean again: the two clean reads are two independent
+    // reads that agree.
+    {"AVoidReadBetweenTwoThatAgree", {{true, "ab"}, {false, "a"}, {true, "ab"}},
+     {V::ReadAgain, V::ReadAgain, V::Take}},
+    {"TwoThatDifferThenOneThatAgreesWithTheSecond", {{true, "ab"}, {true, "xb"}, {true, "xb"}},
+     {V::ReadAgain, V::ReadAgain, V::Take}},
     // An unbalanced read confirms nothing, even with the same bytes.
-    {"UnbalancedBytesConfirmNothing", {{false, "ab"}, {true, "ab"}, {true, "xb"}},
-     {V::ReadAgain, V::ReadAgain, V::GiveUp}},
-    {"ThreeReadsWithoutAPairGiveUp", {{true, "ab"}, {true, "xb"}, {true, "ay"}}, {V::ReadAgain, V::ReadAgain, V::GiveUp}},
-    {"ThreeVoidReadsGiveUp", {{false, "a"}, {false, "a"}, {false, "a"}}, {V::ReadAgain, V::ReadAgain, V::GiveUp}},
+    {"UnbalancedBytesConfirmNothing", {{false, "ab"}, {true, "ab"}, {true, "xb"}, {false, "ab"}, {true, "ay"}},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::ReadAgain, V::GiveUp}},
+    {"FiveReadsWithoutAPairGiveUp", {{true, "ab"}, {true, "xb"}, {true, "ay"}, {false, "ab"}, {true, "zz"}},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::ReadAgain, V::GiveUp}},
+    {"APairFoundInTheLastReadIsTaken", {{true, "xb"}, {false, "a"}, {true, "ay"}, {false, "abc"}, {true, "xb"}},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::ReadAgain, V::Take}},
+    {"FiveVoidReadsGiveUp", {{false, "a"}, {false, "a"}, {false, "a"}, {false, "a"}, {false, "a"}},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::ReadAgain, V::GiveUp}},
     // Nothing at all came: no device answers, so nothing is asked again.
     {"NothingAtAllGivesUpAtOnce", {{false, ""}}, {V::GiveUp}},
     {"NothingAfterAGoodReadGivesUp", {{true, "ab"}, {false, ""}}, {V::ReadAgain, V::GiveUp}},
@@ -85,10 +94,6 @@ TEST(ReplyLatency, TheQuietWaitIsTwiceTheSlowestReplyWithinItsBounds)
             latency.seen(ms);
         EXPECT_EQ(latency.quietMs(), c.quietMs) << c.replies.size();
     }
-    ReplyLatency latency;
-    latency.seen(300);
-    latency.reset();
-    EXPECT_EQ(latency.quietMs(), ReplyLatency::QuietFloorMs);
 }
 
 } // namespace
