@@ -6,6 +6,7 @@
 #include "workstation/platform/app_settings.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
+#include "workstation/rules/read_agreement.h"
 #include "workstation_test.h"
 
 #include <QApplication>
@@ -77,7 +78,10 @@ TEST_P(ConnectWindow, OkReadsTheFiveCellsAndUnlocksTheDeviceCommands)
     EXPECT_TRUE(ui.messages.empty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(CommPortNumber, 2);
     EXPECT_EQ(SavedCommPortText(), QStringLiteral("2"));
-    const std::vector<std::vector<uint8_t>> expected = {{'r', 14}, {'r', 15}, {'r', 16}, {'r', 17}, {'r', 30}};
+    // The five cells, read twice: the values are taken from two reads that agree.
+    const std::vector<std::vector<uint8_t>> once = {{'r', 14}, {'r', 15}, {'r', 16}, {'r', 17}, {'r', 30}};
+    std::vector<std::vector<uint8_t>> expected = once;
+    expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(commandBytes(emu.emu()), expected);
     EXPECT_EQ(DeviceParameters.XTare, -180.0);
     EXPECT_EQ(DeviceParameters.YTare, 45.0);
@@ -86,6 +90,8 @@ TEST_P(ConnectWindow, OkReadsTheFiveCellsAndUnlocksTheDeviceCommands)
     EXPECT_FALSE(ui.busy);
 }
 
+// A short reply in every read (the device's or the line's): the read gives
+// up and locks what an earlier Connect had unlocked.
 TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
 {
     KestravaOnPort emu(1);
@@ -95,7 +101,8 @@ TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
         first.cmdOK_Click();
     }
     expectDeviceCommands(true);
-    emu->injectFault({kestrava::FaultKind::ShortReply, 1, 1, 'r'});
+    emu->injectFault({.kind = kestrava::FaultKind::ShortReply, .times = ReadAgreement::ReadLimit, .onlyCommand = 'r',
+                      .onlyAddress = 30});
     Connect dlg(main);
     dlg.cmdOK_Click();
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -107,6 +114,41 @@ TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
 
 
 class ConnectBadInput : public testsupport::WorkstationTest {};
+
+// A line that holds every answer 400 or 600 ms back (a radio or Bluetooth
+// serial link), with a stray byte the moment the first request is in: the
+// stray byte and the answers up to the fourth make five bytes before the
+// last answer has come. Connect takes the device's tares or reports the
+// failure, never tares read one cell off. Each line is on a port of its
+// own, so that each read starts knowing nothing of its line.
+TEST_F(ConnectBadInput, AStrayByteOnASlowLineNeverShiftsTheTares)
+{
+    startShell();
+    const struct { int port, lateMs; } lines[] = {{3, 400}, {4, 600}};
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.lateMs);
+        KestravaOnPort emu(line.port, {"", kestrava::Emulator::kLineBaud});
+        emu->setEepromWord(14, 0x8000);
+        emu->setEepromWord(16, 0x4000);
+        emu->setEeprom(30, 7);
+        emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
+        emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14});
+        ui.messages.clear();
+        DeviceParameters = DeviceParameterSet{};
+        Connect dlg(main);
+        dlg.NumEditCommPort->setValue(line.port);
+        dlg.cmdOK_Click();
+        if (ui.messages.empty()) {
+            EXPECT_EQ(DeviceParameters.XTare, -180.0);
+            EXPECT_EQ(DeviceParameters.YTare, 45.0);
+            EXPECT_EQ(DeviceParameters.UpdateTimeIncrement, 7);
+        } else {
+            EXPECT_EQ(ui.texts(), QStringList{FailureText});
+        }
+        EXPECT_EQ(emu->armedFaults(), 1u); // the stray byte went out; only the delay is left
+        EXPECT_FALSE(ui.busy);
+    }
+}
 
 TEST_F(ConnectBadInput, PortZeroIsSavedAndLeavesTheMenusAsTheyAre)
 {

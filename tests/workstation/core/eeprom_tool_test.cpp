@@ -6,6 +6,7 @@
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
+#include "workstation/rules/read_agreement.h"
 #include "workstation_test.h"
 
 #include <QApplication>
@@ -113,69 +114,92 @@ TEST_F(EepromTool, ReadsOneCellAsPlainDecimal)
     std::vector<Bytes> sent;
     for (const auto &c : emu->commands())
         sent.push_back(c.bytes());
-    EXPECT_EQ(sent, (std::vector<Bytes>{{'r', 200}, {'r', 7}, {'r', 6}}));
+    // Each value is shown only once a second read has given it again.
+    EXPECT_EQ(sent, (std::vector<Bytes>{{'r', 200}, {'r', 200}, {'r', 7}, {'r', 7}, {'r', 6}, {'r', 6}}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(d.AccessMode, QStringLiteral("Read"));
 }
 
+// A reply of the wrong length is read again; a device whose every reply has
+// the wrong length, or that does not answer, gets the message once, and the
+// dialog stays usable.
 TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
 {
     KestravaOnPort emu(1);
-    EEPROM d;
-    emu->injectFault({kestrava::FaultKind::LongReply, 1, 1, 'r'});
-    ui.onMessage = [](const testsupport::ShownMessage &) { testsupport::pumpFor(350); }; // box open a while
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    ui.onMessage = nullptr;
-    EXPECT_EQ(ui.texts(), QStringList{LengthError}); // one check, never a second one inside the box
-    EXPECT_TRUE(d.txtValue->text().isEmpty());
-    emu->injectFault({kestrava::FaultKind::Silence, 1, 0, 'r'});
-    ui.messages.clear();
-    d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_EQ(ui.texts(), QStringList{LengthError});
-    d.cmdRead_Click(); // and again, now answered
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
-    EXPECT_EQ(d.txtValue->text(), QString::number(emu->eeprom(2)));
-}
-
-// A stray byte on its own, with the answer held back past the dialog's
-// check: the read waits for the line to stay quiet and counts two bytes
-// rather than showing the stray one as the cell's value. A byte left waiting
-// from before the request is no answer either.
-TEST_F(EepromTool, AStrayByteBesideALateAnswerIsNeverShownAsTheValue)
-{
-    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
     emu->setEeprom(2, 42);
     EEPROM d;
-    // One read whose answer comes lateMs after the request; with strayGapMs,
-    // a stray byte comes first and the answer that much after it.
-    const auto readWith = [&](int lateMs, int strayGapMs) {
+    const struct { const char *name; kestrava::FaultKind kind; int times; QStringList messages; QString shown; } cases[] = {
+        {"one reply too long", kestrava::FaultKind::LongReply, 1, {}, QStringLiteral("42")},
+        {"every reply too long", kestrava::FaultKind::LongReply, ReadAgreement::ReadLimit, {LengthError}, QString()},
+        {"no answer", kestrava::FaultKind::Silence, 1, {LengthError}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         ui.messages.clear();
-        if (lateMs > 0)
-            emu->injectFault({.kind = kestrava::FaultKind::Delay, .amount = lateMs});
-        if (strayGapMs > 0) {
-            emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
-            emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = strayGapMs});
-        }
+        emu->injectFault({.kind = c.kind, .times = c.times, .onlyCommand = 'r'});
+        ui.onMessage = [](const testsupport::ShownMessage &) { testsupport::pumpFor(350); }; // box open a while
         d.cmdRead_Click();
-        return waitUntil([&] { return idle(d); });
-    };
-    const auto shows = [&](const QStringList &messages, const QString &value) {
-        EXPECT_EQ(ui.texts(), messages);
-        EXPECT_EQ(d.txtValue->text(), value);
-    };
-    ASSERT_TRUE(readWith(0, 150));
-    shows({LengthError}, QString());
-    ASSERT_TRUE(readWith(60, 0));
-    shows({}, QStringLiteral("42"));
-    // A radio link holds the answer 300 ms: it is waited for, and the line
-    // must then stay quiet for twice that, so that a stray byte first and
-    // the answer 250 ms after it still make two.
-    ASSERT_TRUE(readWith(300, 0));
-    shows({}, QStringLiteral("42"));
-    ASSERT_TRUE(readWith(300, 250));
-    shows({LengthError}, QString());
+        ASSERT_TRUE(waitUntil([&] { return idle(d); }, 30000));
+        ui.onMessage = nullptr;
+        EXPECT_EQ(ui.texts(), c.messages); // one check, never a second one inside the box
+        EXPECT_EQ(d.txtValue->text(), c.shown);
+        EXPECT_EQ(emu->armedFaults(), 0u);
+    }
+    ui.messages.clear();
+    d.cmdRead_Click(); // and again, now answered
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
+    EXPECT_EQ(d.txtValue->text(), QStringLiteral("42"));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A line that holds answers back (a radio or Bluetooth serial link), with a
+// stray byte beside an answer: the dialog shows the device's value or the
+// message, never the stray byte; a late answer alone is waited for and shown.
+struct LateLine {
+    const char *name;
+    int lateMs;      // every answer this late
+    int strayGapMs;  // -1: no stray byte; 0: one at once, ahead of the late answer;
+                     // else one ahead of the answer, the answer this long after it
+};
+
+void PrintTo(const LateLine &line, std::ostream *os) { *os << line.name; }
+
+const LateLine LateLines[] = {
+    {"Answer60msLate", 60, -1},
+    {"Answer300msLate", 300, -1},
+    {"StrayThenTheAnswer150msAfterIt", 0, 150},
+    {"StrayAtOnceAnswer400msLate", 400, 0},
+    {"StrayAtOnceAnswer600msLate", 600, 0},
+    {"StrayThenTheAnswer250msAfterItOnA300msLine", 300, 250},
+};
+
+class EepromToolLateLine : public EepromTool, public testing::WithParamInterface<LateLine> {};
+
+INSTANTIATE_TEST_SUITE_P(Lines, EepromToolLateLine, testing::ValuesIn(LateLines),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(EepromToolLateLine, NeverShowsAStrayByteAsTheValue)
+{
+    const LateLine &line = GetParam();
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu->setEeprom(2, 173);
+    if (line.lateMs > 0)
+        emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
+    if (line.strayGapMs == 0)
+        emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r'});
+    if (line.strayGapMs > 0) {
+        emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
+        emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = line.strayGapMs});
+    }
+    EEPROM d;
+    d.cmdRead_Click();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }, 30000));
+    const bool shownValue = d.txtValue->text() == QStringLiteral("173") && ui.messages.empty();
+    const bool toldFailure = d.txtValue->text().isEmpty() && ui.texts() == QStringList{LengthError};
+    EXPECT_TRUE(line.strayGapMs < 0 ? shownValue : shownValue || toldFailure)
+        << "shown: " << d.txtValue->text().toStdString() << ", messages: " << ui.texts().join('|').toStdString();
+    EXPECT_FALSE(ui.busy);
+    EXPECT_FALSE(d.MSComm1->PortOpen());
 }
 
 TEST_F(EepromTool, WritesTheLeadingNumberAsAByte)

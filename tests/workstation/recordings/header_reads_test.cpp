@@ -127,7 +127,29 @@ TEST_F(HeaderReads, ModeBoxesByMode)
     }
 }
 
-// A group whose reply has the wrong length in each of its three reads stops
+// A line that holds every answer 300 ms back, with a stray byte the moment
+// the mode read's second request is in: the stray byte and the first answer
+// make the two bytes asked for long before the second answer comes. The
+// line's quiet wait, twice the slowest reply the port has shown, lets the
+// second answer show the count wrong; a read that left it for the next
+// would shift that one too, and every one after it.
+TEST_F(HeaderReads, AStrayByteOnASlowLineNeverShiftsTheMode)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu->setEeprom(42, 1);
+    emu->setEeprom(43, 3);
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = 300});
+    emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 43});
+    ui.queueFile(std::nullopt);
+    window->mnuDownload_Click();
+    EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
+    EXPECT_EQ(emu->armedFaults(), 1u); // only the delay is left
+    EXPECT_EQ(DeviceParameters.BinLinearMode, 1);
+    EXPECT_EQ(DeviceParameters.LinearChannels, 3);
+    EXPECT_EQ(window->txtMode->text(), QStringLiteral("Linear"));
+}
+
+// A group whose reply has the wrong length in each of its five reads stops
 // the download with its own message; later groups are not read and the
 // earlier values stay. A group that nothing answers is not read again.
 TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
@@ -135,11 +157,11 @@ TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
     KestravaOnPort emu(1);
     const char *const modeFailed = "Download MODE parameters were not retrieved! Download failed!";
     const struct { kestrava::FaultKind kind; int times; uint8_t command; int address; const char *message; size_t commandsSent; } cases[] = {
-        {kestrava::FaultKind::ShortReply, 3, 'r', 43, modeFailed, 6},
-        {kestrava::FaultKind::LongReply, 3, 'r', 43, modeFailed, 6},
+        {kestrava::FaultKind::ShortReply, 5, 'r', 43, modeFailed, 10},
+        {kestrava::FaultKind::LongReply, 5, 'r', 43, modeFailed, 10},
         {kestrava::FaultKind::Silence, 2, 'r', -1, modeFailed, 2},
-        // The mode read takes two reads, then three of 'l' and 'm'.
-        {kestrava::FaultKind::ShortReply, 3, 'l', -1, "Download FIRMWARE parameters were not retrieved! Download failed!", 10},
+        // The mode read takes two reads, then five of 'l' and 'm'.
+        {kestrava::FaultKind::ShortReply, 5, 'l', -1, "Download FIRMWARE parameters were not retrieved! Download failed!", 14},
     };
     for (const auto &c : cases) {
         FirmwareVersion = QStringLiteral("earlier");
