@@ -204,7 +204,14 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
     }
     if (record.known && record.command == cmd::StartLogging)
         m_lastStartLoggingUs = now;
+    // A device that resets during its erase keeps the pages after the last
+    // one it erased.
+    std::vector<Page> kept;
+    if (record.known && record.command == cmd::EraseMemory && m_eraseStopsAfterPage < kPageCount - 1)
+        kept.assign(m_model.pages.begin() + (m_eraseStopsAfterPage + 1), m_model.pages.end());
     const DeviceModel::Outcome out = m_model.execute(record, (now - m_startUs) / 1e6);
+    if (out.eraseStarted)
+        std::copy(kept.begin(), kept.end(), m_model.pages.end() - static_cast<std::ptrdiff_t>(kept.size()));
 
     for (int i = 0; i < fx.strayBytes; ++i)
         queueAt(now, noise()); // noise: no latency of the device's holds it back
@@ -274,34 +281,53 @@ void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
     using std::chrono::microseconds;
     const std::int64_t durationUs = std::chrono::duration_cast<microseconds>(m_eraseDuration).count();
     const std::int64_t pauseUs = std::chrono::duration_cast<microseconds>(m_erasePause).count();
-    m_eraseEndUs = startUs + durationUs + (m_eraseBursts - 1) * pauseUs;
+    const std::int64_t pauseAfterUs = std::chrono::duration_cast<microseconds>(m_erasePauseAfter).count();
+    const int perPage = std::max(1, m_eraseBytesPerPage);
+    const int total = std::max(0, kPageCount * m_eraseBytesPerPage - fx.cutBytes);
+    // A device that resets goes at the pace of the whole erase up to then.
+    const bool resets = m_eraseStopsAfterPage < kPageCount - 1;
+    const int sent = std::min(total, (m_eraseStopsAfterPage + 1) * perPage);
+    const auto dueOf = [&](int i) {
+        const std::int64_t burst = std::int64_t{i} * m_eraseBursts / total;
+        const bool pausedBefore = i / perPage > m_erasePauseAfterPage;
+        return startUs + durationUs * (i + 1) / total + burst * pauseUs + (pausedBefore ? pauseAfterUs : 0);
+    };
+    if (resets)
+        m_eraseEndUs = sent > 0 ? dueOf(sent - 1) : startUs;
+    else
+        m_eraseEndUs = startUs + durationUs + (m_eraseBursts - 1) * pauseUs
+                       + (m_erasePauseAfterPage < kPageCount - 1 ? pauseAfterUs : 0);
     m_replyTailUs = std::max(m_replyTailUs, m_eraseEndUs); // busy until the erase is done
     if (fx.silence)
         return;
-    // Each page's report: its number, high byte first, and the mark.
-    const int perPage = std::max(1, m_eraseBytesPerPage);
-    const int total = std::max(0, kPageCount * m_eraseBytesPerPage - fx.cutBytes);
     // Stray bytes go out with the last byte of their page's report (equal
-    // times keep their order of insertion), or with the first report's first.
+    // times keep their order of insertion), or with the first report's first;
+    // bytes in place of a report go out with its last byte.
     const int strayAfter = m_eraseStrayAfterPage < 0 ? -1 : m_eraseStrayAfterPage * perPage + perPage - 1;
-    const auto queueStray = [&](std::int64_t due) {
-        for (std::uint8_t b : m_eraseStrayBytes)
+    const auto queueBytes = [&](std::int64_t due, const std::vector<std::uint8_t> &bytes) {
+        for (std::uint8_t b : bytes)
             queueAt(due, b);
     };
-    for (int i = 0; i < total; ++i) {
-        const int pageNumber = std::min(i / perPage, kPageCount - 1);
-        const std::uint8_t report[3] = {static_cast<std::uint8_t>(pageNumber >> 8),
-                                        static_cast<std::uint8_t>(pageNumber & 0xFF), kErasedPageMark};
-        const std::int64_t burst = std::int64_t{i} * m_eraseBursts / total;
-        const std::int64_t due = startUs + durationUs * (i + 1) / total + burst * pauseUs;
+    for (int i = 0; i < sent; ++i) {
+        // Each page's report: its number, high byte first, and the mark.
+        const int pageNumber = i / perPage;
+        const std::int64_t due = dueOf(i);
         if (i == 0 && strayAfter < 0)
-            queueStray(due);
-        queueAt(due, report[(i % perPage) % 3]);
+            queueBytes(due, m_eraseStrayBytes);
+        const auto change = m_eraseReportChanges.find(pageNumber);
+        if (change == m_eraseReportChanges.end()) {
+            const std::uint8_t report[3] = {static_cast<std::uint8_t>(pageNumber >> 8),
+                                            static_cast<std::uint8_t>(pageNumber & 0xFF), kErasedPageMark};
+            queueAt(due, report[(i % perPage) % 3]);
+        } else if (i % perPage == perPage - 1 || i == sent - 1) {
+            queueBytes(due, change->second);
+        }
         if (i == strayAfter)
-            queueStray(due);
+            queueBytes(due, m_eraseStrayBytes);
     }
-    for (int i = 0; i < fx.extraBytes; ++i)
-        queueAt(m_eraseEndUs, noise());
+    if (!resets)
+        for (int i = 0; i < fx.extraBytes; ++i)
+            queueAt(m_eraseEndUs, noise());
 }
 
 void Emulator::sendDue(std::int64_t now)

@@ -97,6 +97,25 @@ public:
     // (-1: before the first report), at once, so that a pause of the progress
     // that follows that page follows them too. No bytes: none (the default).
     void setEraseStrayBytes(int afterPage, std::vector<std::uint8_t> bytes);
+    // The device stops sending for pause right after the report of afterPage
+    // (and the stray bytes that go with it) in every later erase, then
+    // carries on; the erase takes that much longer. Beside the bursts, which
+    // split the progress evenly. -1: before the first report; a pause of 0:
+    // none (the default).
+    void setErasePause(int afterPage, std::chrono::milliseconds pause);
+    // The line carries bytes in place of the report of page in every later
+    // erase, as noise would put them there: another byte instead of one
+    // ({0x07, 0xFF, 0x65} for page 2045: a bit flipped), or none at all (the
+    // report is lost). Several pages may be set; clearEraseReportChanges()
+    // gives every report back.
+    void replaceEraseReport(int page, std::vector<std::uint8_t> bytes);
+    void clearEraseReportChanges();
+    // The device resets right after the report of page (and the stray bytes
+    // that go with it) in every later erase: nothing more of the erase goes
+    // out, the pages after it keep what they held, and from then on it is no
+    // longer erasing. -1: before the first report; default: the last page,
+    // the whole erase.
+    void setEraseStopsAfter(int page);
     // On: 'e' is taken and does nothing (no erase, no progress), as on a
     // device that lacks the command; faults armed on 'e' still put their
     // bytes on the line (Garbage, late with Delay). Default: off.
@@ -209,6 +228,10 @@ private:
     std::chrono::milliseconds m_erasePause{0};
     int m_eraseStrayAfterPage = -1;
     std::vector<std::uint8_t> m_eraseStrayBytes;
+    int m_erasePauseAfterPage = -1;
+    std::chrono::milliseconds m_erasePauseAfter{0};
+    std::map<int, std::vector<std::uint8_t>> m_eraseReportChanges; // page -> what the line carries instead
+    int m_eraseStopsAfterPage = kPageCount - 1;
     std::int64_t m_eraseEndUs = 0;
     std::int64_t m_lastStartLoggingUs = 0;
     std::uint32_t m_noiseState = 0x2545F491u;

@@ -139,6 +139,32 @@ void Emulator::setEraseStrayBytes(int afterPage, std::vector<std::uint8_t> bytes
     m_eraseStrayBytes = std::move(bytes);
 }
 
+void Emulator::setErasePause(int afterPage, std::chrono::milliseconds pause)
+{
+    std::lock_guard lock(m_mutex);
+    m_erasePauseAfterPage = std::clamp(afterPage, -1, kPageCount - 1);
+    m_erasePauseAfter = std::max(pause, std::chrono::milliseconds{0});
+}
+
+void Emulator::replaceEraseReport(int page, std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (page >= 0 && page < kPageCount)
+        m_eraseReportChanges[page] = std::move(bytes);
+}
+
+void Emulator::clearEraseReportChanges()
+{
+    std::lock_guard lock(m_mutex);
+    m_eraseReportChanges.clear();
+}
+
+void Emulator::setEraseStopsAfter(int page)
+{
+    std::lock_guard lock(m_mutex);
+    m_eraseStopsAfterPage = std::clamp(page, -1, kPageCount - 1);
+}
+
 void Emulator::setIgnoresErase(bool on)
 {
     std::lock_guard lock(m_mutex);

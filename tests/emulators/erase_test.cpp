@@ -1,6 +1,8 @@
 // The erase: memory to 0xFF, a report of every page spread over the erase
-// time (in bursts when asked), then silence; commands that come meanwhile are
-// answered after it. A device may also ignore the command.
+// time (in bursts, or with a pause after a page, when asked), then silence;
+// commands that come meanwhile are answered after it. A device may also
+// ignore the command, or reset before its end; the line may lose a report or
+// change one.
 #include "emulator.h"
 #include "pty_client.h"
 
@@ -187,6 +189,90 @@ TEST(Erase, StrayBytesGoOutRightAfterTheReportOfTheirPage)
     emu.setEraseBursts(1, 0ms);
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
+}
+
+// Times of the bytes the emulator sent, in order.
+std::vector<std::int64_t> sentTimes(const Emulator &emu)
+{
+    std::vector<std::int64_t> out;
+    for (const ByteEvent &e : emu.traffic())
+        if (e.sent)
+            out.push_back(e.timeUs);
+    return out;
+}
+
+// A pause after a page: the reports stop right after that page's report and
+// the stray bytes that go with it, for that long, and nowhere else.
+TEST(Erase, APauseAfterAPageComesAfterItsReportAndItsStrayBytes)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, kEraseTime);
+    emu.setErasePause(1000, 500ms);
+    emu.setEraseStrayBytes(1000, {0x07, 0xFF, 0x65});
+    PtyClient client(emu.portPath());
+    client.write({'e'});
+    Bytes expected = pageReports(0, 1000);
+    expected.insert(expected.end(), {0x07, 0xFF, 0x65});
+    const Bytes after = pageReports(1001, kPageCount - 1);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(client.readExactly(expected.size()), expected);
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+
+    const std::vector<std::int64_t> sentAt = sentTimes(emu);
+    ASSERT_EQ(sentAt.size(), expected.size());
+    std::size_t longest = 1;
+    for (std::size_t i = 1; i < sentAt.size(); ++i)
+        if (sentAt[i] - sentAt[i - 1] > sentAt[longest] - sentAt[longest - 1])
+            longest = i;
+    EXPECT_EQ(longest, 3u * 1001 + 3) << "the pause follows the stray bytes after page 1000's report";
+    EXPECT_GE(sentAt[longest] - sentAt[longest - 1], 450000);
+    EXPECT_GE(sentAt.back() - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 500ms).count());
+}
+
+// What the line carries in place of a report: another byte instead of one,
+// or nothing; every report is back once the changes are cleared.
+TEST(Erase, AReportCanBeChangedOrLostOnTheLine)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, kEraseTime);
+    emu.replaceEraseReport(2045, {0x07, 0xFF, 0x65}); // 07 FD 65 with a bit flipped
+    for (int page : {700, 701, 702})
+        emu.replaceEraseReport(page, {});
+    PtyClient client(emu.portPath());
+    client.write({'e'});
+    Bytes expected = pageReports(0, 699);
+    for (const Bytes &part : {pageReports(703, 2044), Bytes{0x07, 0xFF, 0x65}, pageReports(2046, kPageCount - 1)})
+        expected.insert(expected.end(), part.begin(), part.end());
+    EXPECT_EQ(client.readExactly(expected.size()), expected);
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    EXPECT_EQ(emu.sentBytes().size(), expected.size());
+
+    emu.clearEraseReportChanges();
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
+}
+
+// A device that resets during its erase: its reports up to the page named,
+// then nothing more of the erase; the pages after it keep what they held, and
+// it answers again at once (an erase of 20 s would hold the reply that long).
+TEST(Erase, ADeviceThatResetsSendsNothingMoreOfItsErase)
+{
+    Emulator emu;
+    emu.setEraseProgress(3, 20s);
+    emu.setEraseStopsAfter(100);
+    emu.setPage(50, Page{});
+    emu.setPage(101, Page{});
+    PtyClient client(emu.portPath());
+    client.write({'e'});
+    EXPECT_EQ(client.readExactly(3 * 101), pageReports(0, 100));
+    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    client.sendCommand({'r', 30}, 12ms);
+    EXPECT_EQ(client.readExactly(1), Bytes{3});
+    EXPECT_EQ(emu.sentBytes().size(), 3u * 101 + 1);
+    EXPECT_FALSE(emu.eraseInProgress());
+    EXPECT_EQ(emu.page(50), erasedPage());
+    EXPECT_EQ(emu.page(101), Page{});
+    EXPECT_EQ(emu.eraseCount(), 1);
 }
 
 } // namespace

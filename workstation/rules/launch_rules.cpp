@@ -2,11 +2,17 @@
 
 #include "workstation/rules/device_protocol.h"
 
-#include <algorithm>
-
 namespace ws::rec {
 
 namespace {
+
+// Whether a report of page counts after the page last counted (-1: none).
+bool counts(int page, int last)
+{
+    if (page == LastPage)
+        return last == PageBeforeLast;
+    return page > last && page <= last + EraseReportWindow && page < LastPage;
+}
 
 // Takes the page reports that count out of watch.pending, sliding one byte
 // on past any three that do not; true when one counted.
@@ -19,7 +25,7 @@ bool takePageReports(EraseWatch &watch)
         if (uint8_t(watch.pending.at(at + 2)) != ErasedPageMark)
             continue;
         const int page = DeviceWord(watch.pending, at);
-        if (page <= watch.page || page > std::min(watch.page + EraseReportWindow, LastPage))
+        if (!counts(page, watch.page))
             continue;
         watch.page = page;
         progressed = true;

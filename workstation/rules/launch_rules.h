@@ -42,9 +42,21 @@ inline constexpr int EraseProgressLimitMs = 5000;
 // taken for stray bytes that look like one: a lone byte before a report whose
 // page's low byte is 0x65 (07 00 65 65 holds 07 00 65, page 1792, before the
 // true report 00 65 65 of page 101) is never within the window, since any
-// such misreading lies at least 94 pages from the true page; nor is
-// 07 FF 65 (page 2047) unless the erase is within four pages of its end.
+// such misreading lies at least 94 pages from the true page.
 inline constexpr int EraseReportWindow = 4;
+
+// The last page is the one report the window does not serve: it ends the
+// erase, so it counts only right after the page before it (2046) has counted.
+// Near the end, stray bytes 07 FF 65, or the report of page 2043, 2045 or
+// 2046 with one bit flipped, read as the last page within the window of the
+// pages counted before them; taken that way, the launch would tell the user
+// to unplug while the device still erases, or after it has reset and never
+// finished. Passed over, the true reports that follow end the erase, and a
+// device that sends nothing more is told as stopped at the page it last
+// reported. The cost: when the report of page 2046 is lost on the line, the
+// erase is not confirmed (stopped at page 2045), although the device may
+// have finished it. Reports lost before page 2046 are ridden over as anywhere.
+inline constexpr int PageBeforeLast = LastPage - 1;
 
 // What the launch knows of the erase between ticks.
 struct EraseWatch {
@@ -74,13 +86,14 @@ struct EraseTickOutcome {
 // the time since the erase command went out, lineLost: the port was lost.
 // The bytes are read as page reports (page high, page low, ErasedPageMark).
 // A report counts only for a page from the one after the last counted (page
-// 0 first) to EraseReportWindow pages on, and never beyond LastPage; three
-// bytes that do not count are not taken as a report: the reading slides on
-// by one byte and looks again, so that the true reports among stray bytes
-// are found. The start of a report is kept for the next tick. The erase is
-// over on the first quiet tick (no byte at all) after LastPage has been
-// counted; with no new page for EraseProgressLimitMs it is not confirmed,
-// and the outcome says how far it was seen.
+// 0 first) to EraseReportWindow pages on, never beyond LastPage, and for
+// LastPage only right after PageBeforeLast; three bytes that do not count are
+// not taken as a report: the reading slides on by one byte and looks again,
+// so that the true reports among stray bytes are found. The start of a
+// report is kept for the next tick. The erase is over on the first quiet tick
+// (no byte at all) after LastPage has been counted; with no new page for
+// EraseProgressLimitMs it is not confirmed, and the outcome says how far it
+// was seen.
 EraseTickOutcome EraseTick(EraseWatch &watch, const QByteArray &bytes, int64_t msSinceErase, bool lineLost);
 
 } // namespace ws::rec

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace ws;
 using namespace std::chrono_literals;
@@ -321,6 +322,16 @@ protected:
         }
         return count;
     }
+    // When the device sent its last byte, once it has sent them all.
+    std::int64_t lastSentUs()
+    {
+        EXPECT_TRUE((*device)->waitForOutputDrained(std::chrono::seconds(10)));
+        const auto traffic = (*device)->traffic();
+        for (auto e = traffic.rbegin(); e != traffic.rend(); ++e)
+            if (e->sent)
+                return e->timeUs;
+        return -1;
+    }
     double msFromEraseCommandToMessage()
     {
         const auto commands = (*device)->commands();
@@ -416,18 +427,31 @@ TEST_F(LaunchErase, StrayBytesInsteadOfProgressAreNeverTakenForAnErase)
     }
 }
 
-// Progress that starts late, within the limit, or that comes in bursts 2 s
-// apart, is followed to its end as any other: the user is told to unplug
+// Progress that starts late, within the limit, that comes in bursts 2 s
+// apart or pauses 4.5 s mid-erase, or that loses reports on the line, three
+// in a row, is followed to its end as any other: the user is told to unplug
 // only once the last page has been reported and the device fell silent.
 TEST_F(LaunchErase, LateOrPausingProgressIsFollowedToTheEnd)
 {
-    const struct { const char *what; int progressLateMs; int bursts; } cases[] = {
+    const struct {
+        const char *what;
+        int progressLateMs;
+        int bursts;
+        int pauseAfterPage = -1; // and pauseMs long
+        int pauseMs = 0;
+        std::vector<int> lost = {}; // pages whose reports the line loses
+    } cases[] = {
         {"late within the limit", 2500, 1},
         {"in three bursts 2 s apart", 0, 3},
+        {"a pause of 4.5 s mid-erase", 0, 1, 1023, 4500},
+        {"reports lost in threes mid-erase", 0, 1, -1, 0, {600, 601, 602, 1400, 1401, 1402}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         plugIn(c.progressLateMs, c.bursts);
+        (*device)->setErasePause(c.pauseAfterPage, std::chrono::milliseconds(c.pauseMs));
+        for (int page : c.lost)
+            (*device)->replaceEraseReport(page, {});
         bool quietWhenTold = false;
         ui.onMessage = [&](const testsupport::ShownMessage &m) {
             if (m.text == Unplug)
@@ -436,7 +460,8 @@ TEST_F(LaunchErase, LateOrPausingProgressIsFollowedToTheEnd)
         EXPECT_EQ(launchUntilTold(), Unplug);
         EXPECT_TRUE(quietWhenTold);
         EXPECT_EQ(lastPage, rec::LastPage); // the bar went through the erase
-        EXPECT_EQ(quietStretchesOnTheLine(1500), c.bursts - 1); // the pauses did reach the line
+        const int pauses = c.bursts - 1 + (c.pauseMs > 0 ? 1 : 0);
+        EXPECT_EQ(quietStretchesOnTheLine(1500), pauses); // the pauses did reach the line
         EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
         EXPECT_FALSE(main->Timer1->isActive());
         EXPECT_FALSE(main->MSComm1->PortOpen());
@@ -446,27 +471,52 @@ TEST_F(LaunchErase, LateOrPausingProgressIsFollowedToTheEnd)
 }
 
 // Three stray bytes 07 FF 65 look like the report of the last page. Where
-// they come just before a pause of the progress (here after page 1023, with
-// the device still erasing), the launch does not take them for the end of
-// the erase: it follows the true reports to the last page and tells the user
-// to unplug only once the device has fallen silent.
+// they come just before a pause of the progress, with the device still
+// erasing, mid-erase (after page 500, or after page 1023 between two bursts)
+// or near its end (after page 2043 or 2045), the launch does not take them for
+// the end of the erase: it follows the true reports to the last page and
+// tells the user to unplug only once the device has sent its last report and
+// fallen silent.
 TEST_F(LaunchErase, AFalseLastPageBeforeAPauseIsNotTakenForTheEnd)
 {
-    plugIn(0, 2);
-    (*device)->setEraseStrayBytes(1023, {0x07, 0xFF, 0x65});
-    bool quietWhenTold = false;
-    ui.onMessage = [&](const testsupport::ShownMessage &m) {
-        if (m.text == Unplug)
-            quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+    const struct {
+        const char *where;
+        int afterPage;
+        int bursts;      // 2: the pause between two bursts, 2 s
+        int pauseMs = 0; // else a pause after the stray bytes
+    } cases[] = {
+        {"after page 1023, between two bursts", 1023, 2},
+        {"after page 500, before a pause of 1.5 s", 500, 1, 1500},
+        {"after page 2043, before a pause of 1.5 s", 2043, 1, 1500},
+        {"after page 2045, before a pause of 1.5 s", 2045, 1, 1500},
     };
-    EXPECT_EQ(launchUntilTold().toStdString(), Unplug.toStdString());
-    EXPECT_TRUE(quietWhenTold);
-    EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
-    EXPECT_EQ(lastPage, rec::LastPage);
-    EXPECT_EQ(quietStretchesOnTheLine(1500), 1); // the pause did reach the line
-    EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
-    EXPECT_FALSE(main->MSComm1->PortOpen());
-    ui.onMessage = nullptr;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        plugIn(0, c.bursts);
+        (*device)->setEraseStrayBytes(c.afterPage, {0x07, 0xFF, 0x65});
+        (*device)->setErasePause(c.afterPage, std::chrono::milliseconds(c.pauseMs));
+        bool quietWhenTold = false;
+        std::int64_t toldAtUs = 0;
+        ui.onMessage = [&](const testsupport::ShownMessage &m) {
+            if (m.text == Unplug) {
+                quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
+                toldAtUs = kestrava::Emulator::nowUs();
+            }
+        };
+        EXPECT_EQ(launchUntilTold().toStdString(), Unplug.toStdString());
+        EXPECT_TRUE(quietWhenTold);
+        EXPECT_LT(lastSentUs(), toldAtUs) << "told before the device sent its last report";
+        EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
+        EXPECT_EQ(lastPage, rec::LastPage);
+        // The pause did reach the line (a late wake-up of the emulator may
+        // shorten it on the log by a little).
+        const int pauseMs = c.bursts > 1 ? 2000 : c.pauseMs;
+        EXPECT_EQ(quietStretchesOnTheLine(pauseMs - 500), 1);
+        EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+        EXPECT_FALSE(main->MSComm1->PortOpen());
+        ui.onMessage = nullptr;
+        start(); // as the next connect leaves the window
+    }
 }
 
 // A stray byte 07 just before the report of page 101 (00 65 65) puts
@@ -503,6 +553,31 @@ TEST_F(LaunchErase, ProgressThatStopsIsToldWhereItStopped)
     EXPECT_EQ(launchUntilTold().toStdString(), ProgressStoppedAt(999).toStdString());
     EXPECT_EQ(lastPage, 999);
     expectFailedLaunchAfterOneReport();
+}
+
+// The device resets after the report of page 2045 and sends nothing more:
+// its erase was never done. Where a bit flipped on the line in that report
+// (07 FD 65 read as 07 FF 65, the last page's), the launch is not misled:
+// the erase is not confirmed, at page 2044, the last one truly reported, just
+// as it is at page 2045 without the flipped bit. Never the text that logging
+// has begun.
+TEST_F(LaunchErase, ADeviceThatResetsNearTheEndIsNeverToldToBeLogging)
+{
+    const struct { const char *what; bool flipped; int stoppedAt; } cases[] = {
+        {"page 2045's report read as page 2047's", true, 2044},
+        {"page 2045's report as sent", false, 2045},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        plugIn();
+        if (c.flipped)
+            (*device)->replaceEraseReport(2045, {0x07, 0xFF, 0x65});
+        (*device)->setEraseStopsAfter(2045);
+        EXPECT_EQ(launchUntilTold().toStdString(), ProgressStoppedAt(c.stoppedAt).toStdString());
+        EXPECT_EQ(lastPage, c.stoppedAt);
+        expectFailedLaunchAfterOneReport();
+        start(); // as the next connect leaves the window
+    }
 }
 
 // Here the last page is reported, then some 10 s of other bytes follow it

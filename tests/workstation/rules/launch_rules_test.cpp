@@ -174,6 +174,7 @@ TEST(LaunchRules, EraseEndsOnlyOnAQuietLineAfterTheLastPage)
 // (page 0 first): up to three reports lost in a row are ridden over. Three
 // bytes that do not count are not taken as a report: the reading slides on
 // by one byte, so that the true reports after stray bytes are found again.
+// The last page has a rule of its own (below).
 TEST(LaunchRules, AReportCountsOnlyForTheNextPageOrAFewPagesOn)
 {
     ASSERT_EQ(EraseReportWindow, 4);
@@ -198,8 +199,6 @@ TEST(LaunchRules, AReportCountsOnlyForTheNextPageOrAFewPagesOn)
           {{}, 3250, Waiting},
           {reports(1024, 2047), 3500, page(2047)},
           {{}, 3750, Over}}},
-        {"stray 07 FF 65 within four pages of the end is the last page",
-         {{reports(0, 2043) + bytes({0x07, 0xFF, 0x65}), 1250, page(2047)}, {{}, 1500, Over}}},
         {"a device that restarts and replays its reports, then 07 FF 65",
          {{reports(0, 500), 1250, page(500)},
           {reports(0, 300), 1500, Waiting},
@@ -218,6 +217,51 @@ TEST(LaunchRules, AReportCountsOnlyForTheNextPageOrAFewPagesOn)
          {{reports(0, 356) + bytes({0x01}) + reports(357, 400), 1250, page(400)}}},
         {"no page past the last one, however near",
          {{reports(0, 2046) + bytes({0x08, 0x00, 0x65}), 1250, page(2046)}, {{}, 1500, Waiting}}},
+    };
+    for (const Script &s : scripts)
+        play(s);
+}
+
+// The last page counts only right after page 2046 has counted: only then is
+// its report sure to be the device's own. Anything else that reads 07 FF 65
+// near the end (stray bytes, or a report of another page with a bit flipped)
+// is passed over; the true reports that follow it end the erase, and a
+// device that sends nothing more is told as stopped at the page it last
+// reported. The cost: a lost report of page 2046 leaves the erase not
+// confirmed. Lost reports before it are still ridden over.
+TEST(LaunchRules, TheLastPageCountsOnlyRightAfterPage2046)
+{
+    const QByteArray lastPage = bytes({0x07, 0xFF, 0x65});
+    const Script scripts[] = {
+        {"the last two reports in ticks of their own",
+         {{reports(0, 2045), 1250, page(2045)},
+          {reports(2046, 2046), 1500, page(2046)},
+          {reports(2047, 2047), 1750, page(2047)},
+          {{}, 2000, Over}}},
+        {"stray 07 FF 65 after page 2043, a pause, then the true reports",
+         {{reports(0, 2043) + lastPage, 1250, page(2043)},
+          {{}, 1500, Waiting},
+          {{}, 2750, Waiting},
+          {reports(2044, 2047), 3000, page(2047)},
+          {{}, 3250, Over}}},
+        {"stray 07 FF 65 after page 2045, a pause, then the true reports",
+         {{reports(0, 2045) + lastPage, 1250, page(2045)},
+          {{}, 1500, Waiting},
+          {{}, 2750, Waiting},
+          {reports(2046, 2047), 3000, page(2047)},
+          {{}, 3250, Over}}},
+        {"page 2045's report read as 2047's (07 FD 65 as 07 FF 65), then nothing",
+         {{reports(0, 2044) + lastPage, 1250, page(2044)},
+          {{}, 1500, Waiting},
+          {{}, 1250 + Limit - 1, Waiting},
+          {{}, 1250 + Limit, stoppedAt(2044)}}},
+        {"three reports lost just before page 2046",
+         {{reports(0, 2042), 1250, page(2042)}, {reports(2046, 2047), 1500, page(2047)}, {{}, 1750, Over}}},
+        {"page 2046's report lost: not confirmed",
+         {{reports(0, 2045), 1250, page(2045)},
+          {reports(2047, 2047), 1500, Waiting},
+          {{}, 1750, Waiting},
+          {{}, 1250 + Limit, stoppedAt(2045)}}},
     };
     for (const Script &s : scripts)
         play(s);
