@@ -223,9 +223,22 @@ Take takeAt(int dir, const QString &fileName, Place place)
     return {Take::Failed, EBUSY};
 }
 
+// Sets a folder of ours back to closed to everyone else (mode 0700), from
+// whatever mode it was found at, one that shuts us out too included. The
+// folder is held by a descriptor opened for its path only (no permission on
+// it is needed for that), and changed through it: whatever may have come to
+// stand at its name meanwhile is left as it is.
+bool closeToOthers(int folder, const struct stat &st)
+{
+    if ((st.st_mode & 07777) == 0700)
+        return true;
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(folder);
+    return ::chmod(held.constData(), 0700) == 0;
+}
+
 // Our own folder beside the lock's name: made closed to everyone else, or
-// closed again when found open; never a link, never another user's. -1 with
-// error set when it cannot be had.
+// closed again when found at any other mode; never a link, never another
+// user's. -1 with error set when it cannot be had.
 int ownFolder(int dir, const QString &folderName, int &error)
 {
     const QByteArray name = QFile::encodeName(folderName);
@@ -253,7 +266,7 @@ int ownFolder(int dir, const QString &folderName, int &error)
             }
             continue;
         }
-        Fd folder(::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd folder(::openat(dir, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
         if (folder.get() < 0 || ::fstat(folder.get(), &opened) != 0) {
             if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
@@ -263,7 +276,7 @@ int ownFolder(int dir, const QString &folderName, int &error)
         }
         if (!sameFile(st, opened))
             continue;
-        if ((opened.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {
+        if (!closeToOthers(folder.get(), opened)) {
             error = errno;
             return -1;
         }
@@ -274,10 +287,12 @@ int ownFolder(int dir, const QString &folderName, int &error)
 }
 
 // Whether a live lock of ours lies in our own folder beside the name: Live,
-// Gone (none does) or Failed. Nothing is made or changed.
+// Gone (none does) or Failed. Nothing is made; the folder is only set back
+// to closed to others when found at another mode (a copy may run in there
+// while the folder's mode shuts us out).
 Take liveInOwnFolder(int dir, const QString &folderName, const char *name)
 {
-    Fd own(::openat(dir, QFile::encodeName(folderName).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd own(::openat(dir, QFile::encodeName(folderName).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (own.get() < 0)
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Take{Take::Gone} : Take{Take::Failed, errno};
     struct stat st {};
@@ -285,6 +300,8 @@ Take liveInOwnFolder(int dir, const QString &folderName, const char *name)
         return {Take::Failed, errno};
     if (!ours(st))
         return {Take::Gone}; // no folder of ours: none of our locks lies there
+    if (!closeToOthers(own.get(), st))
+        return {Take::Failed, errno};
     return liveAt(own.get(), name);
 }
 

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -39,11 +40,17 @@ using Outcome = common::InstanceLock::Outcome;
 namespace {
 
 constexpr uid_t Nobody = 65534;
+// Where a case needs the user's permissions to hold and the tests run as
+// root, the program runs as this user (no account needed): neither root nor
+// Nobody, whose files stand for another user's.
+constexpr uid_t Unprivileged = 65533;
 // Far more than a start takes under the sanitizers on a busy machine; a
 // child that hangs is killed there.
 constexpr int ChildEndsWithinMs = 20000;
 // The exit status of a child that could not be given a full disk.
 constexpr int NoFullDisk = 77;
+// The exit status of a child that could not become the unprivileged user.
+constexpr int NoUser = 78;
 
 struct Program {
     const char *id;
@@ -83,15 +90,21 @@ public:
         }
     }
 
+    // A start that failed may leave the user's own folder shut, which would
+    // keep the case's folder from being removed.
+    ~Scene() { ::fchmodat(AT_FDCWD, QFile::encodeName(ownFolder()).constData(), 0700, AT_SYMLINK_NOFOLLOW); }
+
+    // The user the program runs as.
+    uid_t user() const { return runAs ? runAs : ::getuid(); }
     QString folder() const { return m_dir.path(); }
     QString temp() const { return m_dir.filePath(QStringLiteral("tmp")); }
     QString runtime() const { return m_dir.filePath(QStringLiteral("run")); }
     QString lock() const
     {
         return useRuntime && runtimeFit ? runtime() + QLatin1Char('/') + m_lockName + QStringLiteral(".lock")
-                                        : temp() + QStringLiteral("/%1-%2.lock").arg(m_lockName).arg(::getuid());
+                                        : temp() + QStringLiteral("/%1-%2.lock").arg(m_lockName).arg(user());
     }
-    QString ownFolder() const { return temp() + QStringLiteral("/%1-%2").arg(m_lockName).arg(::getuid()); }
+    QString ownFolder() const { return temp() + QStringLiteral("/%1-%2").arg(m_lockName).arg(user()); }
     QString inOwnFolder() const { return ownFolder() + QLatin1Char('/') + QFileInfo(lock()).fileName(); }
     QString elsewhere(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
 
@@ -99,6 +112,7 @@ public:
     bool runtimeFit = true;    // runtime() may hold the lock; when not, it lies in temp()
     bool fullRuntime = false;  // runtime() is a full disk for the child
     qint64 fileSizeLimit = 0;  // bytes, for the child
+    uid_t runAs = 0;           // the child's user, when not this process's
     std::unique_ptr<common::InstanceLock> live; // an instance of ours that runs
 
 private:
@@ -133,6 +147,34 @@ void liveCopy(Scene &s)
 {
     s.live = std::make_unique<common::InstanceLock>(s.lock());
     ASSERT_EQ(s.live->acquire(), Outcome::Held);
+}
+
+// The user's permissions hold for the program: as root, it runs as an
+// unprivileged user, who owns the case's folder (the program's folder and
+// the folders of its settings), and the case's files of the user's own are
+// handed to that user.
+void permissionsHold(Scene &s)
+{
+    if (::geteuid() != 0)
+        return;
+    s.runAs = Unprivileged;
+    ASSERT_EQ(::chown(QFile::encodeName(s.folder()).constData(), Unprivileged, Unprivileged), 0);
+}
+
+// What stands at path (a link itself, not what it names) becomes the user's.
+void theUsers(const Scene &s, const QString &path)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), s.user(), gid_t(-1)), 0);
+}
+
+// The user's own folder beside the lock's name, at the mode given, which may
+// shut out even the user.
+void ownFolderAt(const Scene &s, mode_t mode)
+{
+    const QByteArray folder = QFile::encodeName(s.ownFolder());
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    theUsers(s, s.ownFolder());
+    ASSERT_EQ(::chmod(folder.constData(), mode), 0);
 }
 
 // XDG_RUNTIME_DIR names a folder of the user's own that not even the user
@@ -173,7 +215,7 @@ void ownFolderClosedAndEmpty(const Scene &s)
 {
     const Stat folder = at(s.ownFolder());
     EXPECT_TRUE(folder.exists && S_ISDIR(folder.mode));
-    EXPECT_EQ(folder.owner, ::geteuid());
+    EXPECT_EQ(folder.owner, s.user());
     EXPECT_EQ(folder.mode & 07777, 0700u);
     EXPECT_TRUE(QDir(s.ownFolder()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 }
@@ -274,6 +316,37 @@ const LockCase Cases[] = {
          EXPECT_TRUE(at(s.inOwnFolder()).exists);
          EXPECT_EQ(common::InstanceLock(s.lock()).acquire(), Outcome::Running); // still held
      }},
+    // The user's own folder at mode 0000 (as the user may have set it): it is
+    // the user's, so it is set back to 0700 as one found open is, whether the
+    // start only looks in it or has to make its lock there.
+    {"OwnFolderShutBesideAFreeName", false, [](Scene &s) {
+         permissionsHold(s);
+         ownFolderAt(s, 0);
+     }, Told::Started, nullptr, [](const Scene &s) {
+         EXPECT_FALSE(at(s.lock()).exists);
+         ownFolderClosedAndEmpty(s);
+     }},
+    {"OwnFolderShutBesideAnotherUsersFile", true, [](Scene &s) {
+         permissionsHold(s);
+         anotherUsersFile(s);
+         ownFolderAt(s, 0);
+     }, Told::Started, nullptr, [](const Scene &s) {
+         stillTheirs(s.lock(), S_IFREG);
+         ownFolderClosedAndEmpty(s);
+     }},
+    // A copy runs in the own folder, which the user has shut since: a start
+    // that could take the free name still finds it there.
+    {"LiveCopyInOwnFolderShutSince", false, [](Scene &s) {
+         permissionsHold(s);
+         ownFolderAt(s, 0700);
+         s.live = std::make_unique<common::InstanceLock>(s.inOwnFolder());
+         ASSERT_EQ(s.live->acquire(), Outcome::Held);
+         theUsers(s, s.inOwnFolder());
+         ASSERT_EQ(::chmod(QFile::encodeName(s.ownFolder()).constData(), 0), 0);
+     }, Told::Running, nullptr, [](const Scene &s) {
+         EXPECT_FALSE(at(s.lock()).exists);
+         EXPECT_TRUE(at(s.inOwnFolder()).exists);
+     }},
 };
 
 // In the child, before the program starts: its runtime folder becomes a disk
@@ -293,6 +366,17 @@ void GiveChildAFullDisk(QProcess &p, const QString &folder)
         }
         if (fd >= 0)
             ::close(fd);
+    });
+}
+
+// In the child, before the program starts: it becomes the user given, with
+// that user's number as its only group. Only calls that are safe between
+// fork and exec.
+void RunChildAs(QProcess &p, uid_t user)
+{
+    p.setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(NoUser);
     });
 }
 
@@ -333,6 +417,8 @@ ChildRun runChild(const Program &program, Scene &scene)
         testsupport::LimitFileSizeOfChild(p, scene.fileSizeLimit);
     if (scene.fullRuntime)
         GiveChildAFullDisk(p, scene.runtime());
+    if (scene.runAs)
+        RunChildAs(p, scene.runAs); // never beside the two above: a child takes one modifier
     p.start(executable, program.arguments);
     ChildRun r;
     r.ended = p.waitForFinished(ChildEndsWithinMs);
@@ -389,6 +475,7 @@ TEST_P(LockThroughTheProgram, EndsAtOnceAndSaysOnlyWhatIsTrue)
     ASSERT_TRUE(r.ended) << "still running after " << ChildEndsWithinMs << " ms: killed\n" << qPrintable(r.err);
     if (scene.fullRuntime && r.exitCode == NoFullDisk && r.out.isEmpty())
         GTEST_SKIP() << "no mount namespace here for a full disk";
+    ASSERT_FALSE(scene.runAs && r.exitCode == NoUser && r.out.isEmpty()) << "could not run as user " << scene.runAs;
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
     const QString notMade =
         c.reason ? QStringLiteral("The lock file %1 could not be made: %2.").arg(scene.lock(), QLatin1String(c.reason))
