@@ -128,25 +128,27 @@ TEST_F(HeaderReads, ModeBoxesByMode)
 }
 
 // A line that holds every answer 300 ms back, with a stray byte the moment
-// the mode read's second request is in: the stray byte and the first answer
-// make the two bytes asked for long before the second answer comes. The
-// line's quiet wait, twice the slowest reply the port has shown, lets the
-// second answer show the count wrong; a read that left it for the next
-// would shift that one too, and every one after it.
-TEST_F(HeaderReads, AStrayByteOnASlowLineNeverShiftsTheMode)
+// the first request for the serial number and launch time is in: the stray
+// byte and the answers up to the ninth make the ten bytes asked for before
+// the tenth answer has come, 100 ms after its request. The line's quiet
+// wait, twice the slowest reply the port has shown, lets the tenth answer
+// show the count wrong; a fixed quiet wait shorter than the line's latency
+// would leave it for the next read, whose own tenth answer would go to the
+// read after it, and so on: every read one cell off, and agreeing.
+TEST_F(HeaderReads, AStrayByteOnASlowLineNeverShiftsTheLaunchTime)
 {
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
-    emu->setEeprom(42, 1);
-    emu->setEeprom(43, 3);
+    const int h1[] = {0x12, 0x34, 5, 7, 7, 214, 9, 5, 30, 3};
+    for (int k = 0; k < 10; ++k)
+        emu->setEeprom(100 + k, uint8_t(h1[k]));
     emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = 300});
-    emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 43});
+    emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 100});
     ui.queueFile(std::nullopt);
     window->mnuDownload_Click();
     EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
     EXPECT_EQ(emu->armedFaults(), 1u); // only the delay is left
-    EXPECT_EQ(DeviceParameters.BinLinearMode, 1);
-    EXPECT_EQ(DeviceParameters.LinearChannels, 3);
-    EXPECT_EQ(window->txtMode->text(), QStringLiteral("Linear"));
+    EXPECT_EQ(SerialNumber, 0x1234);
+    EXPECT_EQ(LaunchTime, QStringLiteral("03/07/2006 09:05:30"));
 }
 
 // A group whose reply has the wrong length in each of its five reads stops
