@@ -5,9 +5,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 build="${BUILD_DIR:-$here/build-test}"
+# JOBS=n builds and runs n at a time (default: one per core).
+jobs="${JOBS:-$(nproc)}"
 # Line tables are enough for the sanitizers' reports and compile much faster.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKS_SANITIZE=ON -DKS_BENCH=OFF
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -16,7 +18,7 @@ cd "$build"
 # again (up to three runs) before it counts as failed. A case that passed only
 # on a rerun is named at the end all the same, so that a flaky case shows.
 status=0
-ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:3 || status=$?
+ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3 || status=$?
 # ctest's log holds every run of every case: "i/n Test: <name>", later
 # "Test Passed." or "Test Failed.".
 log=Testing/Temporary/LastTest.log

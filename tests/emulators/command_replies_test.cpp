@@ -4,6 +4,7 @@
 #include "pty_client.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace kestrava;
 using namespace emutest;
@@ -16,6 +17,9 @@ struct ReplyCase {
     Bytes command;
     Bytes reply;
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
 
 // The state every case runs against, on top of the default EEPROM image.
 void prepare(Emulator &emu)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <optional>
 #include <sys/stat.h>
 
@@ -22,6 +23,9 @@ struct FaultCase {
     Fault fault;
     std::size_t replyLength; // what the first 'A' gets
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
 const FaultCase kLengthCases[] = {
     {"ShortByOne", {FaultKind::ShortReply}, 3},

@@ -66,6 +66,9 @@ struct ResetCase {
     QString out;
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const ResetCase &c, std::ostream *os) { *os << c.name; }
+
 class EngineResetTest : public EngineLinkTest, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(EngineResetTest, SilentTargetGoesToTheHostsResetOrIsNotResponding)

@@ -66,6 +66,9 @@ struct MarksCase {
     uint8_t byte0;
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const MarksCase &c, std::ostream *os) { *os << c.name; }
+
 class EngineMarksTest : public EngineOperationsTest, public ::testing::WithParamInterface<MarksCase> {};
 
 TEST_P(EngineMarksTest, ProgramWritesWhatTheOptionsMarkAndAlwaysValidates)
@@ -97,6 +100,9 @@ struct VerifyCase {
     size_t questions;
     Calls exchanges;
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const VerifyCase &c, std::ostream *os) { *os << c.name; }
 
 class EngineVerifyTest : public EngineOperationsTest, public ::testing::WithParamInterface<VerifyCase> {};
 
@@ -186,6 +192,9 @@ struct FaultCase {
     bootemu::Faults faults;
     QString report;
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
 
 class EngineFaultTest : public EngineOperationsTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -15,6 +15,9 @@ struct MessageCase {
     ReportIcon icon;
 };
 
+// A failing case prints as its box text, not as the bytes of its struct.
+void PrintTo(const MessageCase &c, std::ostream *os) { *os << c.box.toStdString(); }
+
 class MessageTable : public LoaderCoreTest, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(MessageTable, BoxInWindowModeLineInSilentMode)

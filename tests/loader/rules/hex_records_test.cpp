@@ -3,6 +3,7 @@
 #include "loader/rules/hex_records.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cctype>
 #include <cstdio>
@@ -36,6 +37,9 @@ struct HexCase {
     std::vector<Entry> expect;
     int nonEmpty;          // entries filled in both images together
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const HexCase &c, std::ostream *os) { *os << c.name; }
 
 int countNonEmpty(const Images &im)
 {
@@ -201,6 +205,9 @@ struct ToolFile {
     std::vector<Entry> expect;
     int nonEmpty;
 };
+
+// A failing case prints as its file, not as the bytes of its struct.
+void PrintTo(const ToolFile &c, std::ostream *os) { *os << c.file; }
 
 class ToolFiles : public ::testing::TestWithParam<ToolFile> {};
 

@@ -131,6 +131,9 @@ struct FailureCase {
     QString report;
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
 class ProgramFailureTest : public DeviceOpsTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ProgramFailureTest, IsReportedOnceAndClosesEverything)

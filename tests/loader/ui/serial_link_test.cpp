@@ -62,6 +62,9 @@ struct ReplyCase {
     size_t leftUnread;
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const ReplyCase &c, std::ostream *os) { *os << c.name; }
+
 class ReadReplyTest : public SerialLinkTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(ReadReplyTest, ReadsUpperCaseHexUpToALineFeed)

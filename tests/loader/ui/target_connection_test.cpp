@@ -219,6 +219,9 @@ struct TableCase {
     DeviceGeometry g;
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const TableCase &c, std::ostream *os) { *os << c.name; }
+
 class DeviceTableTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(DeviceTableTest, GeometryOfEachKindOfRow)
@@ -262,6 +265,9 @@ struct InfoCase {
     bootemu::Config config;
     QString text;
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const InfoCase &c, std::ostream *os) { *os << c.name; }
 
 class TargetInfoTest : public ConnectTest, public ::testing::WithParamInterface<InfoCase> {};
 

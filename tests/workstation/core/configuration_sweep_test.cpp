@@ -145,6 +145,9 @@ struct LineCase {
     void (*arm)(kestrava::Emulator &emu, int lateMs);
 };
 
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+
 const LineCase LineCases[] = {
     // Only the count after the last cell sees it.
     {"StrayByteOnTheLastCell25ms", 25, [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},

@@ -2,6 +2,7 @@
 #include "workstation/rules/reply_latency.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace ws;
 
@@ -18,6 +19,9 @@ struct Script {
     std::vector<ReadEnd> reads;
     std::vector<ReadVerdict> verdicts;
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const Script &c, std::ostream *os) { *os << c.name; }
 
 using V = ReadVerdict;
 
