@@ -118,21 +118,27 @@ class ConnectBadInput : public testsupport::WorkstationTest {};
 // A line that holds every answer 400 or 600 ms back (a radio or Bluetooth
 // serial link), with a stray byte the moment the first request is in: the
 // stray byte and the answers up to the fourth make five bytes before the
-// last answer has come. Connect takes the device's tares or reports the
-// failure, never tares read one cell off. Each line is on a port of its
-// own, so that each read starts knowing nothing of its line.
-TEST_F(ConnectBadInput, AStrayByteOnASlowLineNeverShiftsTheTares)
+// last answer has come. Or an answer lost on the line with another byte in
+// its place, which keeps the count right. Connect takes the device's tares
+// or reports the failure, never tares the device does not hold. Each line is
+// on a port of its own, so that each read starts knowing nothing of its line.
+TEST_F(ConnectBadInput, AStrayOrGarbledByteNeverBecomesATare)
 {
     startShell();
-    const struct { int port, lateMs; } lines[] = {{3, 400}, {4, 600}};
+    const struct { const char *name; int port, lateMs; kestrava::Fault fault; } lines[] = {
+        {"stray byte, answers 400 ms late", 3, 400, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}},
+        {"stray byte, answers 600 ms late", 4, 600, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}},
+        {"garbled answer", 5, 0, {.kind = kestrava::FaultKind::Garble, .amount = 0x11, .onlyCommand = 'r', .onlyAddress = 15}},
+    };
     for (const auto &line : lines) {
-        SCOPED_TRACE(line.lateMs);
+        SCOPED_TRACE(line.name);
         KestravaOnPort emu(line.port, {"", kestrava::Emulator::kLineBaud});
         emu->setEepromWord(14, 0x8000);
         emu->setEepromWord(16, 0x4000);
         emu->setEeprom(30, 7);
-        emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
-        emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14});
+        if (line.lateMs > 0)
+            emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
+        emu->injectFault(line.fault);
         ui.messages.clear();
         DeviceParameters = DeviceParameterSet{};
         Connect dlg(main);
@@ -145,7 +151,7 @@ TEST_F(ConnectBadInput, AStrayByteOnASlowLineNeverShiftsTheTares)
         } else {
             EXPECT_EQ(ui.texts(), QStringList{FailureText});
         }
-        EXPECT_EQ(emu->armedFaults(), 1u); // the stray byte went out; only the delay is left
+        EXPECT_EQ(emu->armedFaults(), line.lateMs > 0 ? 1u : 0u); // the fault was met; only the delay is left
         EXPECT_FALSE(ui.busy);
     }
 }

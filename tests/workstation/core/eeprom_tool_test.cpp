@@ -153,13 +153,15 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
 }
 
 // A line that holds answers back (a radio or Bluetooth serial link), with a
-// stray byte beside an answer: the dialog shows the device's value or the
-// message, never the stray byte; a late answer alone is waited for and shown.
+// stray byte beside an answer, or an answer garbled on the line: the dialog
+// shows the device's value or the message, never a byte the device did not
+// send; a late answer alone is waited for and shown.
 struct LateLine {
     const char *name;
     int lateMs;      // every answer this late
     int strayGapMs;  // -1: no stray byte; 0: one at once, ahead of the late answer;
                      // else one ahead of the answer, the answer this long after it
+    bool garbled = false; // the first answer lost, another byte in its place
 };
 
 void PrintTo(const LateLine &line, std::ostream *os) { *os << line.name; }
@@ -171,6 +173,7 @@ const LateLine LateLines[] = {
     {"StrayAtOnceAnswer400msLate", 400, 0},
     {"StrayAtOnceAnswer600msLate", 600, 0},
     {"StrayThenTheAnswer250msAfterItOnA300msLine", 300, 250},
+    {"GarbledAnswer", 0, -1, true},
 };
 
 class EepromToolLateLine : public EepromTool, public testing::WithParamInterface<LateLine> {};
@@ -191,12 +194,15 @@ TEST_P(EepromToolLateLine, NeverShowsAStrayByteAsTheValue)
         emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
         emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = line.strayGapMs});
     }
+    if (line.garbled)
+        emu->injectFault({.kind = kestrava::FaultKind::Garble, .amount = 7, .onlyCommand = 'r'});
     EEPROM d;
     d.cmdRead_Click();
     ASSERT_TRUE(waitUntil([&] { return idle(d); }, 30000));
     const bool shownValue = d.txtValue->text() == QStringLiteral("173") && ui.messages.empty();
     const bool toldFailure = d.txtValue->text().isEmpty() && ui.texts() == QStringList{LengthError};
-    EXPECT_TRUE(line.strayGapMs < 0 ? shownValue : shownValue || toldFailure)
+    const bool faultless = line.strayGapMs < 0 && !line.garbled;
+    EXPECT_TRUE(faultless ? shownValue : shownValue || toldFailure)
         << "shown: " << d.txtValue->text().toStdString() << ", messages: " << ui.texts().join('|').toStdString();
     EXPECT_FALSE(ui.busy);
     EXPECT_FALSE(d.MSComm1->PortOpen());
