@@ -1,10 +1,11 @@
 // Base of the live-window tests (Accelerometers, Angles, Calibrate): the
 // shell started with the Kestrava emulator on COM1, and a few readings of
-// what the emulator received.
+// what the emulator received (the program's waits: sent_stamps.h).
 #pragma once
 
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
 
+#include "sent_stamps.h"
 #include "wait.h"
 #include "workstation/core/mdi_form.h"
 #include "workstation_test.h"
@@ -68,8 +69,6 @@ protected:
             text.chop(2);
         return text.split(QStringLiteral("\r\n"));
     }
-
-    static double msBetween(std::int64_t fromUs, std::int64_t toUs) { return double(toUs - fromUs) / 1000.0; }
 
     KestravaOnPort emu{1};
 };

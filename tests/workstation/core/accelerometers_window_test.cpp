@@ -21,6 +21,7 @@
 
 using namespace ws;
 using testsupport::pumpFor;
+using testsupport::SentStamps;
 using testsupport::waitUntil;
 
 namespace {
@@ -189,27 +190,14 @@ TEST_F(AccelerometersWindow, DacWritesSendHighThenLowWithTheirWaitsAndResumeSamp
     QLineEdit *boxes[] = {w->txtSX, w->txtSY, w->txtSZ};
     QPushButton *buttons[] = {w->cmdWriteDAC1, w->cmdWriteDAC2, w->cmdWriteDAC3};
     double *shared[] = {&DeviceParameters.DAC1, &DeviceParameters.DAC2, &DeviceParameters.DAC3};
-    // When the program handed each byte to the line, stamped on the program's
-    // own thread before it goes on to its next wait: the wait after a byte
-    // lies whole between its stamp and the next one, whatever the load (a
-    // stamp taken late delays the wait too). The emulator's thread stamps a
-    // byte when it reads it, and a late read shrinks the gap after it.
-    struct Handed {
-        std::uint8_t byte;
-        std::int64_t us;
-    };
-    std::vector<Handed> handed;
-    QObject::connect(w->MSComm1, &MSComm::Sent, w, [&](const QByteArray &bytes) {
-        for (char b : bytes)
-            handed.push_back({std::uint8_t(b), kestrava::Emulator::nowUs()});
-    });
+    SentStamps stamps(*w->MSComm1); // the program's waits, timed on its own side
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         emu->clearLog();
         boxes[c.dac - 1]->setText(QLatin1String(c.typed));
-        handed.clear();
+        stamps.clear();
         buttons[c.dac - 1]->click();
-        const std::vector<Handed> inClick = handed; // sampling adds requests from here on
+        const std::vector<std::uint8_t> inClick = stamps.bytes(); // sampling adds requests from here on
         EXPECT_TRUE(buttons[c.dac - 1]->isEnabled());
         EXPECT_EQ(*shared[c.dac - 1], QString::fromLatin1(c.typed).toDouble());
         EXPECT_EQ(w->MSComm1->RThreshold(), 6);
@@ -222,16 +210,12 @@ TEST_F(AccelerometersWindow, DacWritesSendHighThenLowWithTheirWaitsAndResumeSamp
         EXPECT_TRUE(sampleFollowsLastWrite(all, 'a'));
         // Within the click: both writes, 12 ms between the bytes of each, 100 ms
         // after each, then the next sample request.
-        std::vector<std::uint8_t> bytes;
-        for (const Handed &h : inClick)
-            bytes.push_back(h.byte);
-        const auto msAfter = [&](std::size_t k) { return msBetween(inClick[k - 1].us, inClick[k].us); };
-        ASSERT_EQ(bytes, (std::vector<std::uint8_t>{'p', c.address, c.high, 'p', std::uint8_t(c.address + 1), c.low,
-                                                    'a'}));
+        ASSERT_EQ(inClick, (std::vector<std::uint8_t>{'p', c.address, c.high, 'p', std::uint8_t(c.address + 1), c.low,
+                                                      'a'}));
         for (std::size_t k : {1, 2, 4, 5})
-            EXPECT_GE(msAfter(k), 12.0) << "byte " << k;
-        EXPECT_GE(msAfter(3), 100.0) << "between the writes";
-        EXPECT_GE(msAfter(6), 100.0) << "before sampling resumes";
+            EXPECT_GE(stamps.msBefore(k), 12.0) << "byte " << k;
+        EXPECT_GE(stamps.msBefore(3), 100.0) << "between the writes";
+        EXPECT_GE(stamps.msBefore(6), 100.0) << "before sampling resumes";
         EXPECT_EQ(emu->eeprom(c.address), c.high);
         EXPECT_EQ(emu->eeprom(c.address + 1), c.low);
     }

@@ -15,6 +15,7 @@
 
 using namespace ws;
 using testsupport::pumpFor;
+using testsupport::SentStamps;
 using testsupport::waitUntil;
 
 namespace {
@@ -117,11 +118,14 @@ TEST_F(AnglesWindow, TareButtonsAlternateBetweenClearingAndWritingTheShownWord)
         {w->cmdTareY, "Tare Y", 16, 0, 0, &DeviceParameters.YTare, 0, w->txtTareY, "0"},
         {w->cmdTareY, "Untare Y", 16, 128, 0, &DeviceParameters.YTare, -90, w->txtTareY, "-90"},
     };
+    SentStamps stamps(*w->MSComm1); // the program's waits, timed on its own side
     for (const auto &c : clicks) {
         SCOPED_TRACE(c.captionAfter);
         emu->clearLog();
         *c.tare = 77;
+        stamps.clear();
         c.button->click();
+        const std::vector<std::uint8_t> inClick = stamps.bytes(); // sampling adds requests from here on
         EXPECT_EQ(c.button->text(), QLatin1String(c.captionAfter));
         EXPECT_TRUE(c.button->isEnabled());
         EXPECT_EQ(*c.tare, c.tareAfter);
@@ -132,11 +136,13 @@ TEST_F(AnglesWindow, TareButtonsAlternateBetweenClearingAndWritingTheShownWord)
         ASSERT_EQ(p.size(), 2u);
         EXPECT_EQ(p[0].bytes(), (std::vector<std::uint8_t>{'p', c.address, c.high}));
         EXPECT_EQ(p[1].bytes(), (std::vector<std::uint8_t>{'p', std::uint8_t(c.address + 1), c.low}));
-        // A single gap can read short when the emulator's thread reads late, so
-        // the whole command's span is checked: two 12 ms waits, against none.
-        for (const auto &cmd : p)
-            EXPECT_GE(cmd.spanUs() / 1000.0, 10.0);
-        EXPECT_GE(msBetween(p[0].timesUs.back(), p[1].timesUs.front()), 480);
+        // Within the click: 12 ms between the bytes of each write, 500 ms
+        // between the writes, then the next sample request.
+        ASSERT_EQ(inClick, (std::vector<std::uint8_t>{'p', c.address, c.high, 'p', std::uint8_t(c.address + 1), c.low,
+                                                      'A'}));
+        for (std::size_t k : {1, 2, 4, 5})
+            EXPECT_GE(stamps.msBefore(k), 12.0) << "byte " << k;
+        EXPECT_GE(stamps.msBefore(3), 500.0) << "between the writes";
         EXPECT_TRUE(sampleFollowsLastWrite(emu->commands(), 'A'));
         EXPECT_EQ(emu->eeprom(c.address), c.high);
         EXPECT_EQ(emu->eeprom(c.address + 1), c.low);

@@ -16,6 +16,8 @@
 
 using namespace ws;
 using testsupport::pumpFor;
+using testsupport::SentStamps;
+using testsupport::gapBetweenCommandsMs;
 using testsupport::waitUntil;
 
 namespace {
@@ -81,18 +83,23 @@ TEST_F(CalibrateWindow, SamplingSwitchesTheShakerOffThenTracksSpanOffsetAndGain)
 {
     emu->setEeprom(32, 1);
     Calibrate *w = open();
+    SentStamps stamps(*w->MSComm1);
     sampleInTurn(w, {{300, 100, 301}, {700, 100, 702}, {512, 100, 600}});
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.front().text, ShakerText);
     EXPECT_EQ(ui.messages.front().title, QStringLiteral("Kestrava"));
 
     // The shaker cell is written, the port closed, and the first request
-    // follows a second later.
+    // follows a second later (as the program handed the bytes over).
     const auto all = emu->commands();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[0].bytes(), (std::vector<std::uint8_t>{'p', 32, 0}));
     EXPECT_EQ(all[1].command, 'a');
-    EXPECT_GE(msBetween(all[0].timesUs.back(), all[1].timesUs.front()), 950);
+    const auto handed = stamps.commands();
+    ASSERT_GE(handed.size(), 2u);
+    EXPECT_EQ(handed[0].bytes(), all[0].bytes());
+    EXPECT_EQ(handed[1].command, 'a');
+    EXPECT_GE(gapBetweenCommandsMs(handed, 0), 1000.0);
     EXPECT_EQ(emu->eeprom(32), 0);
 
     EXPECT_EQ(row(w->txtMinX, w->txtMaxX, w->txtOffsetX, w->txtGainX), (QStringList{"300", "700", "500", "200"}));
@@ -122,6 +129,7 @@ TEST_F(CalibrateWindow, WriteStoresTheSixWordsOneBytePerTick)
     emu->clearLog();
     ui.messages.clear();
 
+    SentStamps stamps(*w->MSComm2);
     w->mnuWrite->trigger();
     EXPECT_TRUE(ui.busy);
     EXPECT_FALSE(w->mnuSample->isEnabled());
@@ -145,12 +153,12 @@ TEST_F(CalibrateWindow, WriteStoresTheSixWordsOneBytePerTick)
         {'p', 12, 0}, {'p', 13, 200}, // Z gain 200.5 -> 200
     };
     EXPECT_EQ(writes(), expected);
-    // No two writes closer than the tick's 500 ms: each interval counts from
-    // the end of the tick before (24 ms of busy waits), which also covers the
-    // emulator's late stamping of a byte on a busy machine.
-    const auto p = commandsOf('p');
+    // No two writes closer than the tick's 500 ms, which counts from the end
+    // of the tick before: from the last byte of a write to the next write.
+    const auto p = stamps.commands();
+    ASSERT_EQ(p.size(), expected.size());
     for (std::size_t i = 1; i < p.size(); ++i)
-        EXPECT_GE(msBetween(p[i - 1].timesUs.front(), p[i].timesUs.front()), 500) << i;
+        EXPECT_GE(gapBetweenCommandsMs(p, i - 1), 500.0) << i;
     EXPECT_EQ(emu->eepromWord(2), 500);
     EXPECT_EQ(emu->eepromWord(6), 502);
     EXPECT_EQ(emu->eepromWord(12), 200);

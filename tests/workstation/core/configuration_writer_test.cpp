@@ -1,5 +1,6 @@
 #include "configuration_fixture.h"
 #include "kestrava_fixture.h"
+#include "sent_stamps.h"
 #include "wait.h"
 #include "workstation/core/configuration_window.h"
 #include "workstation/core/device_link.h"
@@ -142,6 +143,7 @@ TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
         c->NumEdit(cell)->setValue(v);
     ui.messages.clear();
 
+    testsupport::SentStamps stamps(*c->MSComm2);
     c->mnuWrite->trigger();
     EXPECT_TRUE(ui.busy);
     EXPECT_FALSE(c->mnuRead->isEnabled());
@@ -162,17 +164,15 @@ TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
         {'p', 67, 255}, {'p', 68, 0},   {'p', 69, 0},    {'p', 102, 0}};
     EXPECT_EQ(writesAfter(emu.emu(), readCommands), expected);
 
-    // One command per 500 ms tick, five ticks across the skipped cells. The
-    // emulator stamps a byte when its thread gets to read it, so a late
-    // wake-up on a busy machine shortens the one gap measured after it; over
-    // the whole write such delays cancel out.
-    const auto cmds = emu->commands();
-    const auto startMs = [&](std::size_t k) { return cmds[k].timesUs.front() / 1000.0; };
-    for (std::size_t k = readCommands + 1; k < cmds.size(); ++k) {
+    // One command per 500 ms tick, five ticks across the skipped cells. A
+    // tick counts from the end of the one before: from the last byte of a
+    // write, as the program handed it over, to the next write.
+    const auto cmds = stamps.commands();
+    ASSERT_EQ(cmds.size(), expected.size());
+    for (std::size_t k = 1; k < cmds.size(); ++k) {
         const bool acrossSkips = cmds[k - 1].args.at(0) == 25;
-        EXPECT_GE(startMs(k) - startMs(k - 1), (acrossSkips ? 5 : 1) * 500 - 60) << k;
+        EXPECT_GE(testsupport::gapBetweenCommandsMs(cmds, k - 1), (acrossSkips ? 5 : 1) * 500.0) << k;
     }
-    EXPECT_GE(startMs(cmds.size() - 1) - startMs(readCommands), 43 * 500 - 60);
     EXPECT_EQ(emu->eepromWord(2), 1024);
     EXPECT_EQ(emu->eeprom(102), 0);
     EXPECT_EQ(ui.messages.size(), 1u);

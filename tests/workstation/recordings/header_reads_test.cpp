@@ -1,4 +1,5 @@
 #include "kestrava_fixture.h"
+#include "sent_stamps.h"
 #include "wait.h"
 #include "workstation/core/shared_state.h"
 #include "workstation/recordings/download_window.h"
@@ -42,6 +43,7 @@ TEST_F(HeaderReads, AllFourGroupsFillTheHeaderValuesBeforeTheFileDialog)
     for (int k = 0; k < 8; ++k)
         emu->setEepromWord(2 + 2 * k, uint16_t(words[k]));
 
+    testsupport::SentStamps stamps(*window->MSComm3); // the control the header reads use
     ui.queueFile(std::nullopt);
     window->mnuDownload_Click();
     EXPECT_EQ(ui.last().text, QStringLiteral("Download operation cancelled!"));
@@ -76,15 +78,20 @@ TEST_F(HeaderReads, AllFourGroupsFillTheHeaderValuesBeforeTheFileDialog)
     for (int a = 2; a <= 17; ++a)
         group.push_back({'r', uint8_t(a)});
     twice();
-    std::vector<std::vector<uint8_t>> got;
-    for (const auto &c : emu->commands())
-        got.push_back(c.bytes());
-    EXPECT_EQ(got, expected);
-    const auto commands = emu->commands();
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 0), 240.0); // 250 ms after cell 42
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 1), 480.0); // 250 after cell 43, 250 before the next read
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 4), 490.0); // 500 ms after 'l'
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 8), 90.0);  // 100 ms after a cell
+    const auto bytesOf = [](const std::vector<kestrava::CommandRecord> &commands) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto &c : commands)
+            out.push_back(c.bytes());
+        return out;
+    };
+    EXPECT_EQ(bytesOf(emu->commands()), expected);
+    // The waits, as the program handed the requests over.
+    const auto handed = stamps.commands();
+    ASSERT_EQ(bytesOf(handed), expected);
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(handed, 0), 250.0); // 250 ms after cell 42
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(handed, 1), 500.0); // 250 after cell 43, 250 before the next read
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(handed, 4), 500.0); // 500 ms after 'l'
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(handed, 8), 100.0); // 100 ms after a cell
 }
 
 // A cell the device leaves unanswered, with a stray byte in its place,
