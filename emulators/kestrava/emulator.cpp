@@ -175,7 +175,7 @@ void Emulator::receive(std::int64_t now)
         return;
     }
     for (ssize_t i = 0; i < n && !m_hungUp; ++i) {
-        m_traffic.push_back({now, false, buf[i]});
+        m_traffic.push_back({now, false, buf[i], now});
         ++m_receivedCount;
         // Paced, a byte is in only once its ten bits have crossed the line,
         // after the bytes before it: the device acts on a command from then.
@@ -339,6 +339,7 @@ void Emulator::sendDue(std::int64_t now)
     // delivers what the line would have delivered meanwhile in one go, so
     // the schedule never runs ahead of the line nor falls behind it.
     std::vector<std::uint8_t> chunk;
+    std::vector<std::int64_t> plannedAt;
     std::vector<std::int64_t> deliveredAt;
     std::int64_t lineFree = m_lineFreeUs;
     for (auto it = m_queue.begin(); it != m_queue.end() && it->first <= now; ++it) {
@@ -354,6 +355,7 @@ void Emulator::sendDue(std::int64_t now)
             deliveredAt.push_back(arrives);
         }
         chunk.push_back(it->second.byte);
+        plannedAt.push_back(it->first);
     }
     if (chunk.empty())
         return;
@@ -369,7 +371,7 @@ void Emulator::sendDue(std::int64_t now)
     m_lastSentUs = sentAt;
     std::string text = "tx";
     for (ssize_t i = 0; i < n; ++i) {
-        m_traffic.push_back({sentAt, true, chunk[i]});
+        m_traffic.push_back({sentAt, true, chunk[i], plannedAt[static_cast<std::size_t>(i)]});
         m_queue.erase(m_queue.begin());
         if (m_listener) {
             char hex[4];

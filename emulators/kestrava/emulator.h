@@ -36,9 +36,14 @@ struct EmulatorOptions {
 
 // One byte on the line, as the emulator saw it.
 struct ByteEvent {
-    std::int64_t timeUs = 0;
-    bool sent = false; // true: emulator to workstation; false: received
+    std::int64_t timeUs = 0; // when the emulator's thread wrote or read it
+    bool sent = false;       // true: emulator to workstation; false: received
     std::uint8_t byte = 0;
+    // A byte sent: when the device meant it to go, as its reply or erase
+    // schedule planned it (it never goes sooner; a late wake-up of the
+    // emulator's thread, the paced line or a split reply's gap sends it
+    // later). A byte received: timeUs.
+    std::int64_t plannedUs = 0;
 };
 
 class Emulator {

@@ -26,6 +26,21 @@ std::int64_t commandTime(const Emulator &emu, std::uint8_t command)
     return -1;
 }
 
+// The bytes the emulator sent, in order. Pauses and places are checked on
+// the times the device planned for them: the emulator's thread may send a
+// byte late on a busy machine (never early), which shortens the gap before
+// the next on the real stamps.
+std::vector<ByteEvent> sentEvents(const Emulator &emu)
+{
+    std::vector<ByteEvent> out;
+    for (const ByteEvent &e : emu.traffic())
+        if (e.sent)
+            out.push_back(e);
+    const auto early = std::count_if(out.begin(), out.end(), [](const ByteEvent &e) { return e.timeUs < e.plannedUs; });
+    EXPECT_EQ(early, 0) << "bytes sent before their time";
+    return out;
+}
+
 // Every page's report: the page number, high byte first, and 0x65.
 Bytes pageReports(int from, int to)
 {
@@ -106,18 +121,15 @@ TEST(Erase, ProgressInBurstsFallsSilentBetweenThem)
     EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
     ASSERT_TRUE(emu.waitForOutputDrained(10s));
 
-    std::vector<std::int64_t> sentAt;
-    for (const ByteEvent &e : emu.traffic())
-        if (e.sent)
-            sentAt.push_back(e.timeUs);
-    ASSERT_EQ(sentAt.size(), kProgressBytes);
+    const std::vector<ByteEvent> sent = sentEvents(emu);
+    ASSERT_EQ(sent.size(), kProgressBytes);
     std::vector<std::int64_t> gaps;
-    for (std::size_t i = 1; i < sentAt.size(); ++i)
-        gaps.push_back(sentAt[i] - sentAt[i - 1]);
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        gaps.push_back(sent[i].plannedUs - sent[i - 1].plannedUs);
     std::sort(gaps.begin(), gaps.end(), std::greater<>());
-    EXPECT_GE(gaps[1], 450000) << "two pauses";
-    EXPECT_LT(gaps[2], 200000) << "and no third";
-    EXPECT_GE(sentAt.back() - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 1s).count());
+    EXPECT_GE(gaps[1], 500000) << "two pauses";
+    EXPECT_LT(gaps[2], 1000) << "and no third";
+    EXPECT_EQ(sent.back().plannedUs - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 1s).count());
 }
 
 // A device that ignores the erase erases nothing and reports nothing; what
@@ -174,31 +186,18 @@ TEST(Erase, StrayBytesGoOutRightAfterTheReportOfTheirPage)
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes + 3).size(), kProgressBytes + 3);
     ASSERT_TRUE(emu.waitForOutputDrained(10s));
-    std::vector<ByteEvent> sent;
-    for (const ByteEvent &e : emu.traffic())
-        if (e.sent)
-            sent.push_back(e);
+    const std::vector<ByteEvent> sent = sentEvents(emu);
     ASSERT_EQ(sent.size(), kProgressBytes + 3);
     const std::size_t stray = 3 * 1024;
     EXPECT_EQ(sent[stray].byte, 0x07);
     EXPECT_EQ(sent[stray + 2].byte, 0x65);
-    EXPECT_LT(sent[stray + 2].timeUs - sent[stray - 1].timeUs, 200000) << "with page 1023's report";
-    EXPECT_GE(sent[stray + 3].timeUs - sent[stray + 2].timeUs, 450000) << "then the pause";
+    EXPECT_EQ(sent[stray + 2].plannedUs, sent[stray - 1].plannedUs) << "with page 1023's report";
+    EXPECT_GE(sent[stray + 3].plannedUs - sent[stray + 2].plannedUs, 500000) << "then the pause";
 
     emu.setEraseStrayBytes(100, {});
     emu.setEraseBursts(1, 0ms);
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
-}
-
-// Times of the bytes the emulator sent, in order.
-std::vector<std::int64_t> sentTimes(const Emulator &emu)
-{
-    std::vector<std::int64_t> out;
-    for (const ByteEvent &e : emu.traffic())
-        if (e.sent)
-            out.push_back(e.timeUs);
-    return out;
 }
 
 // A pause after a page: the reports stop right after that page's report and
@@ -218,15 +217,16 @@ TEST(Erase, APauseAfterAPageComesAfterItsReportAndItsStrayBytes)
     EXPECT_EQ(client.readExactly(expected.size()), expected);
     ASSERT_TRUE(emu.waitForOutputDrained(10s));
 
-    const std::vector<std::int64_t> sentAt = sentTimes(emu);
-    ASSERT_EQ(sentAt.size(), expected.size());
+    const std::vector<ByteEvent> sent = sentEvents(emu);
+    ASSERT_EQ(sent.size(), expected.size());
+    const auto gapBefore = [&](std::size_t i) { return sent[i].plannedUs - sent[i - 1].plannedUs; };
     std::size_t longest = 1;
-    for (std::size_t i = 1; i < sentAt.size(); ++i)
-        if (sentAt[i] - sentAt[i - 1] > sentAt[longest] - sentAt[longest - 1])
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        if (gapBefore(i) > gapBefore(longest))
             longest = i;
     EXPECT_EQ(longest, 3u * 1001 + 3) << "the pause follows the stray bytes after page 1000's report";
-    EXPECT_GE(sentAt[longest] - sentAt[longest - 1], 450000);
-    EXPECT_GE(sentAt.back() - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 500ms).count());
+    EXPECT_GE(gapBefore(longest), 500000);
+    EXPECT_EQ(sent.back().plannedUs - commandTime(emu, 'e'), std::chrono::microseconds(kEraseTime + 500ms).count());
 }
 
 // What the line carries in place of a report: another byte instead of one,

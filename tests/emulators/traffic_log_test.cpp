@@ -67,6 +67,12 @@ TEST(TrafficLog, RecordsRepliesAfterTheirCommandInOrder)
     }
     EXPECT_EQ(emu.receivedBytes(), (Bytes{'r', 2, 'l'}));
     EXPECT_EQ(emu.sentBytes(), (Bytes{0x01, 0x08, 0x34}));
+    // A reply is planned for when its command is in, and leaves then or
+    // later; a byte received is planned as it came.
+    const std::int64_t planned[] = {events[0].timeUs, events[1].timeUs, events[1].timeUs,
+                                    events[3].timeUs, events[3].timeUs, events[3].timeUs};
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].plannedUs, planned[i]) << "event " << i;
 
     emu.clearLog();
     EXPECT_TRUE(emu.traffic().empty());
