@@ -113,6 +113,11 @@ void Emulator::serveOnce(std::unique_lock<std::mutex> &lock)
         closeLine();
         return;
     }
+    if (m_hangUpAtUs > 0 && nowUs() >= m_hangUpAtUs) {
+        sendDue(m_hangUpAtUs); // what fell due before the drop, however late this thread woke
+        closeLine();
+        return;
+    }
     generateBabble(nowUs());
     sendDue(nowUs());
     if (m_hungUp)
@@ -292,6 +297,9 @@ void Emulator::queueEraseProgress(const FaultEffect &fx, std::int64_t startUs)
         const bool pausedBefore = i / perPage > m_erasePauseAfterPage;
         return startUs + durationUs * (i + 1) / total + burst * pauseUs + (pausedBefore ? pauseAfterUs : 0);
     };
+    if (m_eraseHangUpAfterPage >= 0)
+        m_hangUpAtUs = dueOf(m_eraseHangUpAfterPage * perPage + perPage - 1)
+                       + std::chrono::duration_cast<microseconds>(m_eraseHangUpLater).count();
     if (resets)
         m_eraseEndUs = sent > 0 ? dueOf(sent - 1) : startUs;
     else
@@ -416,6 +424,8 @@ std::int64_t Emulator::nextWakeUs() const
     }
     if (m_babbleRate > 0 && m_queue.size() < kBabbleQueueLimit)
         wakeAt = std::min(wakeAt, m_nextBabbleUs);
+    if (m_hangUpAtUs > 0)
+        wakeAt = std::min(wakeAt, m_hangUpAtUs);
     return wakeAt;
 }
 
@@ -426,6 +436,7 @@ void Emulator::closeLine()
     m_pty->close();
     m_hungUp = true;
     m_hangUpRequested = false;
+    m_hangUpAtUs = 0;
     m_queue.clear();
     m_babbleRate = 0;
     m_writeBlocked = false;

@@ -121,6 +121,11 @@ public:
     // longer erasing. -1: before the first report; default: the last page,
     // the whole erase.
     void setEraseStopsAfter(int page);
+    // The device drops the line (as hangUp() does) `later` after the report
+    // of afterPage (and the stray bytes that go with it) falls due, on the
+    // erase's own schedule, in every later erase: the bytes due before then
+    // go out, none after. A page below 0: never (the default).
+    void setEraseHangUp(int afterPage, std::chrono::milliseconds later);
     // On: 'e' is taken and does nothing (no erase, no progress), as on a
     // device that lacks the command; faults armed on 'e' still put their
     // bytes on the line (Garbage, late with Delay). Default: off.
@@ -237,6 +242,9 @@ private:
     std::chrono::milliseconds m_erasePauseAfter{0};
     std::map<int, std::vector<std::uint8_t>> m_eraseReportChanges; // page -> what the line carries instead
     int m_eraseStopsAfterPage = kPageCount - 1;
+    int m_eraseHangUpAfterPage = -1;
+    std::chrono::milliseconds m_eraseHangUpLater{0};
+    std::int64_t m_hangUpAtUs = 0; // the line drops then, on the schedule (0: not planned)
     std::int64_t m_eraseEndUs = 0;
     std::int64_t m_lastStartLoggingUs = 0;
     std::uint32_t m_noiseState = 0x2545F491u;

@@ -165,6 +165,13 @@ void Emulator::setEraseStopsAfter(int page)
     m_eraseStopsAfterPage = std::clamp(page, -1, kPageCount - 1);
 }
 
+void Emulator::setEraseHangUp(int afterPage, std::chrono::milliseconds later)
+{
+    std::lock_guard lock(m_mutex);
+    m_eraseHangUpAfterPage = std::min(afterPage, kPageCount - 1);
+    m_eraseHangUpLater = std::max(later, std::chrono::milliseconds{0});
+}
+
 void Emulator::setIgnoresErase(bool on)
 {
     std::lock_guard lock(m_mutex);

@@ -2,7 +2,7 @@
 // time (in bursts, or with a pause after a page, when asked), then silence;
 // commands that come meanwhile are answered after it. A device may also
 // ignore the command, or reset before its end; the line may lose a report or
-// change one.
+// change one, or drop.
 #include "emulator.h"
 #include "pty_client.h"
 
@@ -273,6 +273,41 @@ TEST(Erase, ADeviceThatResetsSendsNothingMoreOfItsErase)
     EXPECT_EQ(emu.page(50), erasedPage());
     EXPECT_EQ(emu.page(101), Page{});
     EXPECT_EQ(emu.eraseCount(), 1);
+}
+
+// The device drops the line a set time after a page's report falls due, on
+// the erase's own schedule whenever its thread wakes: in the pause between
+// two bursts, or with the report itself. What fell due before goes out,
+// nothing after.
+TEST(Erase, TheLineDropsOnTheEraseScheduleAfterAPage)
+{
+    const struct {
+        const char *when;
+        int bursts;
+        int page;
+        std::chrono::milliseconds later;
+    } cases[] = {
+        {"in the pause between two bursts", 2, 1023, 300ms},
+        {"with a report, mid-burst", 1, 100, 0ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        Emulator emu;
+        emu.setEraseProgress(3, kEraseTime);
+        emu.setEraseBursts(c.bursts, 500ms);
+        emu.setEraseHangUp(c.page, c.later);
+        PtyClient client(emu.portPath());
+        client.write({'e'});
+        ASSERT_TRUE(eventually([&] { return emu.isHungUp(); }));
+        const std::int64_t seenUs = Emulator::nowUs();
+        const std::vector<ByteEvent> sent = sentEvents(emu);
+        Bytes bytes;
+        for (const ByteEvent &e : sent)
+            bytes.push_back(e.byte);
+        EXPECT_EQ(bytes, pageReports(0, c.page));
+        ASSERT_FALSE(sent.empty());
+        EXPECT_GE(seenUs - sent.back().plannedUs, std::chrono::microseconds(c.later).count()) << "dropped early";
+    }
 }
 
 } // namespace
