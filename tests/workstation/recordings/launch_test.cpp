@@ -1,4 +1,5 @@
 #include "kestrava_fixture.h"
+#include "sent_stamps.h"
 #include "wait.h"
 #include "workstation/core/main_form.h"
 #include "workstation/core/mdi_form.h"
@@ -21,6 +22,7 @@ using namespace ws;
 using namespace std::chrono_literals;
 using testsupport::KestravaOnPort;
 using testsupport::NoDeviceOnPort;
+using testsupport::SentStamps;
 using testsupport::waitUntil;
 using testsupport::WorkstationTest;
 
@@ -120,6 +122,7 @@ TEST_F(Launch, TimeWriteEraseStartProgressAndEnd)
     KestravaOnPort emu(1);
     emu->setEraseProgress(3, 1500ms);
     start();
+    SentStamps stamps(*main->MSComm1); // the program's waits, timed on its own side
     const QDateTime before = QDateTime::currentDateTime();
     main->mnuLaunch_Click();
     const QDateTime after = QDateTime::currentDateTime();
@@ -151,10 +154,15 @@ TEST_F(Launch, TimeWriteEraseStartProgressAndEnd)
     }
     EXPECT_EQ(commands[7].command, 'e');
     EXPECT_EQ(commands[8].command, 'X');
-    // 12 ms after every byte: 20 pauses from the first byte to the last (a
-    // late wake-up of the emulator only shifts single stamps).
-    EXPECT_GE((commands[6].timesUs.back() - commands[0].timesUs.front()) / 1000.0, 230.0);
-    EXPECT_GE(testsupport::gapBetweenCommandsMs(commands, 7), 990.0);
+    // As the program handed them over: 12 ms after every byte of the time
+    // write, and a second between 'e' and 'X'.
+    const auto handed = stamps.commands();
+    ASSERT_EQ(handed.size(), 9u);
+    for (std::size_t k = 0; k < 9; ++k)
+        EXPECT_EQ(handed[k].bytes(), commands[k].bytes()) << k;
+    for (std::size_t k = 1; k < 21; ++k)
+        EXPECT_GE(stamps.msBefore(k), 12.0) << "byte " << k;
+    EXPECT_GE(testsupport::gapBetweenCommandsMs(handed, 7), 1000.0);
     const QDateTime stamped(QDate(emu->eepromWord(104), emu->eeprom(109), emu->eeprom(103)),
                             QTime(emu->eeprom(106), emu->eeprom(107), emu->eeprom(108)));
     EXPECT_GE(stamped, before.addSecs(-1));
@@ -252,6 +260,7 @@ protected:
     {
         Launch::SetUp();
         start();
+        stamps.emplace(*main->MSComm1);
     }
     // A device on COM1 whose erase sends about what the paced line carries
     // in its time (6144 bytes; eraseTime: longer); progressLateMs: its
@@ -271,8 +280,17 @@ protected:
     QString launchUntilTold(int withinMs = 20000)
     {
         ui.messages.clear();
+        stamps->clear();
         lastPage = -1;
         aheadOfTheDevice = -1;
+        toldUs = 0;
+        const auto caseOwn = ui.onMessage;
+        ui.onMessage = [this, caseOwn](const testsupport::ShownMessage &m) {
+            if (ui.messages.size() == 2) // the one after the question
+                toldUs = kestrava::Emulator::nowUs();
+            if (caseOwn)
+                caseOwn(m);
+        };
         main->mnuLaunch_Click();
         EXPECT_TRUE(main->Timer1->isActive());
         waitUntil(
@@ -290,7 +308,7 @@ protected:
                 return ui.messages.size() > 1;
             },
             withinMs);
-        toldUs = kestrava::Emulator::nowUs();
+        ui.onMessage = caseOwn;
         return ui.messages.size() > 1 ? ui.messages[1].text : QString();
     }
     // Ended as a failed launch: one report, nothing left running.
@@ -332,19 +350,22 @@ protected:
                 return e->timeUs;
         return -1;
     }
-    double msFromEraseCommandToMessage()
+    // From when the program handed the erase command over to when the
+    // message came, in ms; -1 when either is missing.
+    double msFromEraseCommandToMessage() const
     {
-        const auto commands = (*device)->commands();
-        return commands.size() > 7 && commands[7].command == 'e'
-                   ? (toldUs - commands[7].timesUs.front()) / 1000.0
-                   : -1;
+        for (const kestrava::CommandRecord &c : stamps->commands())
+            if (c.command == 'e')
+                return toldUs > 0 ? (toldUs - c.timesUs.front()) / 1000.0 : -1;
+        return -1;
     }
 
     std::optional<KestravaOnPort> device;
     int lastPage = -1;
     int aheadOfTheDevice = -1; // the first page shown before the device had reported it, or -1
     std::function<void()> onTick;
-    std::int64_t toldUs = 0;
+    std::int64_t toldUs = 0; // when the message after the question came
+    std::optional<SentStamps> stamps; // what the launch sent on COM1, and when
 };
 
 // The device goes away during the erase, once its progress shows, 1.5 s
