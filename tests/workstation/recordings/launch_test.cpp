@@ -602,14 +602,36 @@ TEST_F(LaunchErase, ADeviceThatResetsNearTheEndIsNeverToldToBeLogging)
 }
 
 // Here the last page is reported, then some 10 s of other bytes follow it
-// (20000 at the line's rate): the line never falls quiet.
+// (20000 at the line's rate): the line never falls quiet. Only where the
+// device itself fell silent for a tick's time after the last page (its
+// thread stalled on a busy machine) may a tick find the line quiet, and the
+// erase is then over as on any device that fell silent.
 TEST_F(LaunchErase, ALineThatNeverFallsQuietAfterTheLastPageIsToldSo)
 {
     plugIn();
     (*device)->injectFault({kestrava::FaultKind::LongReply, 1, 20000, 'e'});
-    EXPECT_EQ(launchUntilTold().toStdString(), NeverQuiet.toStdString());
+    const QString text = launchUntilTold();
     EXPECT_EQ(lastPage, rec::LastPage);
-    expectFailedLaunchAfterOneReport();
+    // The longest silence of the device from the last page's report (the
+    // 6144th byte it sent) to the message.
+    std::vector<kestrava::ByteEvent> sent;
+    for (const kestrava::ByteEvent &e : (*device)->traffic())
+        if (e.sent && e.timeUs <= toldUs)
+            sent.push_back(e);
+    const std::size_t lastReport = 3 * (rec::LastPage + 1) - 1;
+    ASSERT_GT(sent.size(), lastReport);
+    EXPECT_EQ(sent[lastReport - 2].byte, 0x07);
+    EXPECT_EQ(sent[lastReport - 1].byte, 0xFF);
+    std::int64_t silentUs = toldUs - sent.back().timeUs;
+    for (std::size_t k = lastReport + 1; k < sent.size(); ++k)
+        silentUs = std::max(silentUs, sent[k].timeUs - sent[k - 1].timeUs);
+    if (text == Unplug) {
+        EXPECT_GE(silentUs, 1000 * std::int64_t(main->Timer1->interval())) << "the line never fell quiet";
+        EXPECT_EQ(states(), (States{1, 0, 1, 0, 1, 0}));
+    } else {
+        EXPECT_EQ(text.toStdString(), NeverQuiet.toStdString());
+        expectFailedLaunchAfterOneReport();
+    }
 }
 
 // A tick that fails is reported, the timer stays on, and no tick runs while
