@@ -9,7 +9,6 @@
 #include "workstation/rules/launch_rules.h"
 #include "workstation_test.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMenu>
 #include <QProgressBar>
@@ -368,46 +367,67 @@ protected:
     std::optional<SentStamps> stamps; // what the launch sent on COM1, and when
 };
 
-// The device goes away during the erase, once its progress shows, 1.5 s
-// into a pause of it, or while the launch still waits for it: one report that
-// names the port, and the main window back as after a failed launch.
+// The device goes away during the erase: once the window showed its
+// progress, 1.5 s into a pause of it (on the device's own schedule), or as
+// the start command comes, before any progress: one report that names the
+// port, and the main window back as after a failed launch.
 TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
 {
+    enum class Drop { OncePageShown, InAPause, AtTheStartCommand };
     const struct {
         const char *when;
+        Drop drop;
         int progressLateMs;
         int bursts;
-        int hangUpAtPage; // once the window showed it (-1: once the start command is in)
-        int hangUpAfterMs; // that much later
+        int page; // OncePageShown: the page the window showed; InAPause: the last one before the pause
     } cases[] = {
-        {"during the progress", 0, 1, 100, 0},
-        {"in a pause of the progress", 0, 2, 1023, 1500}, // the first burst ends with page 1023
-        {"before any progress", 3000, 1, -1, 0},
+        {"during the progress", Drop::OncePageShown, 0, 1, 100},
+        {"in a pause of the progress", Drop::InAPause, 0, 2, 1023}, // the first burst ends with page 1023
+        {"before any progress", Drop::AtTheStartCommand, 3000, 1, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.when);
         plugIn(c.progressLateMs, c.bursts);
-        QElapsedTimer sinceDue;
-        onTick = [&] {
-            const bool due = c.hangUpAtPage >= 0 ? lastPage >= c.hangUpAtPage : (*device)->commandCount() >= 9;
-            if (due && !sinceDue.isValid())
-                sinceDue.start();
-            if (due && sinceDue.elapsed() >= c.hangUpAfterMs && !(*device)->isHungUp())
-                (*device)->hangUp();
-        };
+        onTick = nullptr;
+        switch (c.drop) {
+        case Drop::OncePageShown:
+            onTick = [&] {
+                if (lastPage >= c.page && !(*device)->isHungUp())
+                    (*device)->hangUp();
+            };
+            break;
+        case Drop::InAPause: // the pause is 2 s long
+            (*device)->setEraseHangUp(c.page, 1500ms);
+            break;
+        case Drop::AtTheStartCommand:
+            (*device)->injectFault({.kind = kestrava::FaultKind::HangUp, .onlyCommand = 'X'});
+            break;
+        }
         const QString port = device->path();
         const QString text = launchUntilTold();
+        onTick = nullptr;
         EXPECT_TRUE((*device)->isHungUp());
-        if (c.hangUpAtPage < 0)
+        const auto received = (*device)->commands();
+        ASSERT_EQ(received.size(), 9u);
+        EXPECT_EQ(received.back().command, 'X'); // the start command went out
+        switch (c.drop) {
+        case Drop::OncePageShown:
+            EXPECT_GE(lastPage, c.page);
+            EXPECT_LT(lastPage, rec::LastPage);
+            break;
+        case Drop::InAPause:
+            EXPECT_EQ((*device)->sentCount(), 3u * (c.page + 1)); // every report up to the pause, none after
+            EXPECT_LE(lastPage, c.page);
+            break;
+        case Drop::AtTheStartCommand:
+            EXPECT_EQ((*device)->sentCount(), 0u);
             EXPECT_EQ(lastPage, -1);
-        else
-            EXPECT_GE(lastPage, c.hangUpAtPage);
-        EXPECT_LT(lastPage, rec::LastPage);
+            break;
+        }
         EXPECT_TRUE(text.startsWith(LostDuringErase)) << qPrintable(text);
         EXPECT_TRUE(text.contains(QStringLiteral("The connection on COM1 (%1) was lost").arg(port)))
             << qPrintable(text);
         expectFailedLaunchAfterOneReport();
-        EXPECT_EQ((*device)->startLoggingCount(), 1);
         start(); // as the next connect leaves the window
     }
 }
