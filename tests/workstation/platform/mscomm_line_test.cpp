@@ -28,7 +28,10 @@ MSComm *openOn(int port, QObject *owner)
 } // namespace
 
 // A reply trickling in at the line rate is dropped to its last byte; the
-// line is quiet afterwards.
+// line is quiet afterwards. The drop ends only where the line falls quiet:
+// at the reply's end, or where the emulator itself fell silent for the quiet
+// wait between two bytes (its thread stalled on a busy machine), with the
+// bytes it had sent before.
 TEST(MSCommLine, DropUntilQuietTakesAPacedReplyToItsEnd)
 {
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
@@ -36,8 +39,21 @@ TEST(MSCommLine, DropUntilQuietTakesAPacedReplyToItsEnd)
     MSComm *comm = openOn(1, &owner);
     emu->sendUnsolicited(std::vector<std::uint8_t>(120, 0x5A)); // some 62 ms on the line
     ASSERT_TRUE(waitUntil([&] { return comm->InBufferCount() > 0; }));
-    EXPECT_EQ(comm->DropUntilQuiet(), 120);
-    EXPECT_EQ(emu->pendingOutput(), 0u);
+    const int dropped = comm->DropUntilQuiet();
+    ASSERT_TRUE(emu.waitForOutputDrained());
+    std::vector<std::int64_t> sentUs;
+    for (const kestrava::ByteEvent &e : emu->traffic())
+        if (e.sent)
+            sentUs.push_back(e.timeUs);
+    ASSERT_EQ(sentUs.size(), 120u);
+    ASSERT_GT(dropped, 0);
+    ASSERT_LE(dropped, 120);
+    if (dropped < 120) {
+        EXPECT_GE(sentUs[dropped] - sentUs[dropped - 1], 1000 * MSComm::LineQuietMs)
+            << "the drop ended after " << dropped << " bytes while the line was busy";
+        ASSERT_TRUE(waitUntil([&] { return comm->InBufferCount() == 120 - dropped; }));
+        comm->Input();
+    }
     pumpFor(50);
     EXPECT_EQ(comm->InBufferCount(), 0);
 
