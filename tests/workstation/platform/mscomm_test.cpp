@@ -4,6 +4,7 @@
 #include "workstation/core/device_link.h"
 #include "workstation/platform/mscomm.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace ws;
@@ -11,6 +12,21 @@ using testsupport::PtyPair;
 using testsupport::waitUntil;
 
 namespace {
+
+// Blocks as a procedure does (no event runs) until the control holds count
+// bytes: a pseudo-terminal hands written bytes to the other end on its own
+// schedule, late on a busy machine. False after 10 s.
+bool holdsWithoutEvents(MSComm &comm, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (comm.InBufferCount() < count && clock.elapsed() < 10000) {
+        comm.WaitForInput(100); // returns at once while a byte waits
+        Delay(1);
+    }
+    return comm.InBufferCount() >= count;
+}
+
 int errorOf(const std::function<void()> &f)
 {
     try {
@@ -68,8 +84,16 @@ TEST(MSComm, ReadAfterABlockingDelaySeesEveryByte)
     comm.Output(QByteArray("f"));
     EXPECT_EQ(pty.read(1), QByteArray("f"));
     pty.write(QByteArray("\x66\x01\x02", 3));
-    Delay(100); // no events are processed here
-    EXPECT_EQ(comm.Input(), QByteArray("\x66\x01\x02", 3));
+    // No event is processed here: Input takes what the driver holds itself,
+    // whenever the pty hands the bytes over.
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < 3 && clock.elapsed() < 10000) {
+        Delay(5);
+        got += comm.Input();
+    }
+    EXPECT_EQ(got, QByteArray("\x66\x01\x02", 3));
     EXPECT_TRUE(comm.Input().isEmpty());
 }
 
@@ -88,7 +112,8 @@ TEST(MSComm, ReceiveEventFiresAtTheThreshold)
         got << comm.Input();
     });
     pty.write(QByteArray("\x01\x02\x03", 3));
-    testsupport::pumpFor(150);
+    ASSERT_TRUE(holdsWithoutEvents(comm, 3));
+    testsupport::pumpFor(150); // the receive check runs: below the threshold
     EXPECT_TRUE(got.isEmpty());
     pty.write(QByteArray("\x04", 1));
     ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }));
@@ -98,6 +123,7 @@ TEST(MSComm, ReceiveEventFiresAtTheThreshold)
     // Threshold 0: no events at all.
     comm.setRThreshold(0);
     pty.write(QByteArray(10, 'x'));
+    ASSERT_TRUE(holdsWithoutEvents(comm, 10));
     testsupport::pumpFor(150);
     EXPECT_EQ(got.size(), 1);
     EXPECT_EQ(comm.Input().size(), 10);
@@ -114,8 +140,9 @@ TEST(MSComm, EventNeverRunsInsideAProcedure)
     int events = 0;
     QObject::connect(&comm, &MSComm::OnComm, [&] { ++events; comm.Input(); });
     pty.write("ab");
-    Delay(50);
-    // Reading pulls the bytes in but must not raise the event from here.
+    // Reading and waiting pull the bytes in but must not raise the event
+    // from here.
+    ASSERT_TRUE(holdsWithoutEvents(comm, 2));
     EXPECT_EQ(comm.InBufferCount(), 2);
     EXPECT_EQ(events, 0);
     ASSERT_TRUE(waitUntil([&] { return events == 1; }));
