@@ -62,6 +62,7 @@ int ScriptedKit::Getc(int)
 
 bool ScriptedKit::WaitInput(int, int ms)
 {
+    if (onWait) onWait(*this);
     if (input.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return !input.empty();
 }

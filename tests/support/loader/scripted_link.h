@@ -65,6 +65,9 @@ public:
     bool outputStuck = false;
     // Called after each recorded call (may queue input).
     std::function<void(ScriptedKit &, const std::string &)> onCall;
+    // Called as each wait for input begins (may queue input, and may take
+    // its time first, as a slow line does).
+    std::function<void(ScriptedKit &)> onWait;
 
 private:
     void note(const std::string &call);
