@@ -152,7 +152,9 @@ void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_po
             if (answer) {
                 m_awake = true;
                 m_ignoredStars = 0;
-                reply("n");
+                // The loader sends nothing after a poll until it stops
+                // waiting for the answer: more from it means it has.
+                reply("n", i + 1 < n || inputWaiting());
             }
         } else if (!m_awake) {
             // The user program runs: the line means nothing to it.
@@ -164,18 +166,41 @@ void BootloaderEmulator::handleBytes(const char *bytes, size_t n, Clock::time_po
             m_line += c;
         }
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_bytesHandled += n;
+    }
+    m_handledChanged.notify_all();
+}
+
+bool BootloaderEmulator::waitUntilHandled(uint64_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_handledChanged.wait_for(lock, limit, [&] { return m_bytesHandled >= count; });
+}
+
+bool BootloaderEmulator::silentAt(const std::string &line) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_silenced || startsWith(line, m_config.faults.silentFrom);
+}
+
+bool BootloaderEmulator::inputWaiting() const
+{
+    pollfd fd{m_master, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
 }
 
 void BootloaderEmulator::handleLine(const std::string &line)
 {
+    if (silentAt(line)) {
+        m_silenced = true;
+        return;
+    }
     Faults faults;
     {
         std::lock_guard lock(m_mutex);
         faults = m_config.faults;
-    }
-    if (m_silenced || startsWith(line, faults.silentFrom)) {
-        m_silenced = true;
-        return;
     }
     if (startsWith(line, faults.badAckOn)) {
         reply("x");
@@ -215,7 +240,7 @@ void BootloaderEmulator::handleLine(const std::string &line)
     }
 }
 
-void BootloaderEmulator::reply(const std::string &text)
+void BootloaderEmulator::reply(const std::string &text, bool overtaken)
 {
     std::string out = text;
     bool lowerCase;
@@ -239,7 +264,7 @@ void BootloaderEmulator::reply(const std::string &text)
         else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
     }
     m_bytesSent += done;
-    addLog(false, out);
+    addLog(false, out, false, overtaken);
 }
 
 std::string BootloaderEmulator::hex(long value, int digits) const
@@ -268,10 +293,10 @@ void BootloaderEmulator::writeAt(long a, long value)
     else if (a >= 0 && a < m_codeSize) m_program[size_t(a)] = uint16_t(value & (m_wordMode == 14 ? 0x3FFF : 0xFFFF));
 }
 
-void BootloaderEmulator::addLog(bool fromLoader, const std::string &text, bool unanswered)
+void BootloaderEmulator::addLog(bool fromLoader, const std::string &text, bool unanswered, bool overtaken)
 {
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-    LogLine entry{seconds, fromLoader, shown(text), unanswered};
+    LogLine entry{seconds, fromLoader, shown(text), unanswered, overtaken};
     std::function<void(const LogLine &)> sink;
     {
         std::lock_guard lock(m_mutex);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,6 +55,8 @@ struct LogLine {
     bool fromLoader;    // direction
     std::string text;   // the line, '\n' shown as "\\n"
     bool unanswered = false; // a wake-up poll ('*') that the sleeping target lets pass
+    bool overtaken = false;  // a wake-up answer ('n') that left after more had come from the loader: it had
+                             // already stopped waiting for it
 };
 
 class BootloaderEmulator {
@@ -97,19 +100,26 @@ public:
     // Bytes that crossed the line each way since start().
     uint64_t bytesReceived() const { return m_bytesReceived; }
     uint64_t bytesSent() const { return m_bytesSent; }
+    // Waits at most limit until count bytes from the loader have been dealt
+    // with (answered, let pass or ignored, every answer written); true when
+    // they have.
+    bool waitUntilHandled(uint64_t count, std::chrono::milliseconds limit) const;
+    // Whether a command line sent now goes unanswered by the silence fault.
+    bool silentAt(const std::string &line) const;
     bool awake() const { return m_awake; }
 
 private:
     void run();
     void handleBytes(const char *bytes, size_t n, std::chrono::steady_clock::time_point arrival);
     void handleLine(const std::string &line);
-    void reply(const std::string &text);
+    void reply(const std::string &text, bool overtaken = false);
+    bool inputWaiting() const;
     std::string hex(long value, int digits) const;
     bool isDataAddress(long a) const;
     long dataBase() const { return m_wordMode == 14 ? 0x2100 : 0x8000; }
     uint16_t readAt(long a) const;
     void writeAt(long a, long value);
-    void addLog(bool fromLoader, const std::string &text, bool unanswered = false);
+    void addLog(bool fromLoader, const std::string &text, bool unanswered = false, bool overtaken = false);
 
     Config m_config;
     int m_wordMode = 14, m_codeSize = 0, m_dataSize = 0, m_blockSize = 1;
@@ -120,7 +130,9 @@ private:
     std::string m_slavePath;
     std::thread m_thread;
 
-    mutable std::mutex m_mutex;   // guards memory, faults, log
+    mutable std::mutex m_mutex;   // guards memory, faults, log, bytes handled
+    mutable std::condition_variable m_handledChanged;
+    uint64_t m_bytesHandled = 0;
     std::vector<uint16_t> m_program;
     std::vector<uint8_t> m_data;
     std::vector<LogLine> m_log;

@@ -202,8 +202,10 @@ TEST_P(EngineFaultTest, EndsTheOperationWithOneReportAndThePortClosed)
 {
     const FaultCase &c = GetParam();
     state().BaudRate = 115200;
-    engine.ReplyTimeOut = 300;
     startEmulator({.deviceCode = c.deviceCode, .faults = c.faults, .paced = true, .baud = 115200});
+    // Silence is given up 300 ms after the line it begins at; every exchange
+    // before keeps the full limit.
+    emulatorKit->shortenAtSilence(engine.ReplyTimeOut, 300);
     CodeImage[0x11] = 0x1234;
     EXPECT_FALSE(engine.ProgramDevice());
     EXPECT_EQ(ui.texts(), QStringList{c.report});

@@ -23,18 +23,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        emulator = std::make_unique<bootemu::BootloaderEmulator>();
-        ASSERT_TRUE(emulator->start());
-        qputenv("COM1", QByteArray::fromStdString(emulator->portPath()));
+        startTarget();
         file = writeFile(QStringLiteral("fw.hex"), hexFile({{0, 0x2805}}));
     }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        emulator->stop();
-    }
-
-    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
     QString file;
 };
 

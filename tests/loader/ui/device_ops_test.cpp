@@ -140,8 +140,10 @@ TEST_P(ProgramFailureTest, IsReportedOnceAndClosesEverything)
 {
     const FailureCase &c = GetParam();
     state().SilentMode = c.silent;
-    device->ReplyTimeOut = 300;
     target({.deviceCode = c.deviceCode, .faults = c.faults});
+    // A target that falls silent is given up 300 ms after the line it leaves
+    // unanswered; every exchange before keeps the full limit.
+    emulatorKit->shortenAtSilence(device->ReplyTimeOut, 300);
     CodeImage[size_t(c.codeAddress)] = 0x1234 & (c.deviceCode == Pic18F452 ? 0xFFFF : 0x3FFF);
     if (c.data) DataImage[0] = 0x41;
     EXPECT_FALSE(device->ProgramDevice());
@@ -149,7 +151,7 @@ TEST_P(ProgramFailureTest, IsReportedOnceAndClosesEverything)
         EXPECT_EQ(ui.out, c.report);
         EXPECT_TRUE(ui.boxes.empty());
     } else {
-        EXPECT_EQ(ui.texts(), QStringList{c.report});
+        ASSERT_EQ(ui.texts(), QStringList{c.report});
         EXPECT_EQ(ui.boxes[0].icon, ReportIcon::Error);
         EXPECT_EQ(ui.boxes[0].title, LoaderTitle);
     }
@@ -301,8 +303,8 @@ TEST_F(DeviceOpsTest, ReadOfAPic16StartsDataAt2100)
 
 TEST_F(DeviceOpsTest, FailedReadKeepsWhatWasRead)
 {
-    device->ReplyTimeOut = 300;
     target({.deviceCode = Pic18F452, .faults = {.lowerCaseDigits = false, .silentFrom = "a8000"}});
+    emulatorKit->shortenAtSilence(device->ReplyTimeOut, 300);
     EXPECT_FALSE(device->ReadDevice());
     EXPECT_EQ(CodeImage[100], 0xFFFF);
     EXPECT_EQ(DataImage[0], -1);

@@ -30,27 +30,8 @@ namespace {
 
 constexpr int PIC16F819 = 25;
 
-// The exchange without the count of its wake-up polls: each run of polls
-// ('*') stands as one. How many polls a wait takes depends on how fast the
-// target's thread and the loader run, not on what the loader does.
-std::vector<std::string> withPollRunsAsOne(const std::vector<std::string> &commands)
-{
-    std::vector<std::string> out;
-    for (const std::string &c : commands)
-        if (c != "*" || out.empty() || out.back() != "*")
-            out.push_back(c);
-    return out;
-}
-
 class OneCommand : public ShellTest {
 protected:
-    bootemu::BootloaderEmulator &startTarget(bootemu::Config config)
-    {
-        emulator = std::make_unique<bootemu::BootloaderEmulator>(config);
-        if (!emulator->start()) ADD_FAILURE() << "no pseudo-terminal";
-        qputenv("COM1", QByteArray::fromStdString(emulator->portPath()));
-        return *emulator;
-    }
     void loadFirmware()
     {
         std::map<int, int> words;
@@ -84,13 +65,6 @@ protected:
         MainForm->activateWindow();
         ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activeWindow() == MainForm; }));
     }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        if (emulator) emulator->stop();
-    }
-
-    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
 };
 
 TEST_F(OneCommand, SecondCommandDuringTheConnectionIsRefused)
@@ -121,9 +95,9 @@ TEST_F(OneCommand, SecondCommandDuringTheConnectionIsRefused)
     QTest::keyClick(MainForm, Qt::Key_I, Qt::ControlModifier);
     ASSERT_TRUE(tried) << "the connection was over before the user acted";
     EXPECT_FALSE(enabledMeanwhile);
-    // One target information, over the whole exchange of one connection:
-    // one wait of polls, then the commands of one information run.
-    EXPECT_EQ(withPollRunsAsOne(target.commands()), withPollRunsAsOne(alone));
+    // One target information: the exchange of one information run, poll for
+    // poll.
+    EXPECT_EQ(target.commands(), alone);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("PIC16F819")));
     EXPECT_EQ(target.goCount(), 0);
@@ -180,7 +154,7 @@ TEST_F(OneCommand, MinimisingTheProgressDialogIsNotAClose)
     EXPECT_TRUE(triedBetween);
     EXPECT_FALSE(mainEnabledMeanwhile);
     EXPECT_FALSE(enabledMeanwhile);
-    EXPECT_EQ(withPollRunsAsOne(target.commands()), withPollRunsAsOne(alone));
+    EXPECT_EQ(target.commands(), alone);
     EXPECT_EQ(ui.texts(), QStringList{QStringLiteral("Program/Verify complete.")});
     EXPECT_EQ(target.goCount(), 0);
     EXPECT_EQ(target.programWord(63), 0x2800 + 63);

@@ -3,8 +3,12 @@
 #include "child_file_size_limit.h"
 #include "program_in_folder.h"
 
+#include "wait.h"
+
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstdio>
 
 namespace shelltest {
 
@@ -60,14 +64,38 @@ void Pintra::start(QProcess &p, const QStringList &args, const QString &comPort)
 
 Pintra::Run Pintra::run(const QStringList &args, const QString &comPort)
 {
-    QProcess p;
-    start(p, args, comPort);
-    Run r;
-    r.finished = p.waitForFinished(120000);
-    if (!r.finished) p.kill();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    constexpr int Runs = 3;
+    for (int n = 1;; ++n) {
+        const size_t logged = emulator ? emulator->log().size() : 0;
+        QProcess p;
+        start(p, args, comPort);
+        Run r;
+        r.finished = p.waitForFinished(120000);
+        if (!r.finished) p.kill();
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (n == Runs || !r.out.contains(QStringLiteral("Target not responding.\n")) || !targetSlept(logged))
+            return r;
+        std::fprintf(stderr, "The emulator answered the wake-up only after the program's wait: run again.\n");
+    }
+}
+
+// Whether the emulator's answer to the first wake-up poll logged after entry
+// `from` left after the program had stopped waiting for it. A run that finds
+// no target sends two polls (the wake-up, and another after the reset pulse):
+// the emulator has dealt with the first once it has logged both.
+bool Pintra::targetSlept(size_t from) const
+{
+    std::vector<bootemu::LogLine> log;
+    const auto polls = [&] {
+        log = emulator->log();
+        return std::count_if(log.begin() + long(std::min(from, log.size())), log.end(),
+                             [](const bootemu::LogLine &l) { return l.fromLoader && l.text == "*"; });
+    };
+    if (!testsupport::waitUntil([&] { return polls() >= 2; }, 30000)) return false;
+    const auto answer = std::find_if(log.begin() + long(from), log.end(),
+                                     [](const bootemu::LogLine &l) { return !l.fromLoader && l.text == "n"; });
+    return answer != log.end() && answer->overtaken;
 }
 
 QString Pintra::firmware()

@@ -29,6 +29,12 @@ protected:
     };
 
     QProcessEnvironment environment(const QString &comPort) const;
+    // Runs the program to its end. The program's wake-up wait (100 ms, then
+    // 10 ms after the reset pulse) is shorter than a busy machine may keep
+    // the emulator's thread from running, and the program can't be made to
+    // wait on it: a run that finds no target is run again (twice at most)
+    // when the emulator's log shows that its answer to the first poll left
+    // only after the next poll had come, that is after the whole wait.
     Run run(const QStringList &args, const QString &comPort = QStringLiteral("COM1"));
     // Starts the program and leaves it running.
     void start(QProcess &p, const QStringList &args, const QString &comPort = QStringLiteral("COM1"));
@@ -43,6 +49,9 @@ protected:
     QProcessEnvironment extraEnvironment; // added to every run
     qint64 fileSizeLimit = 0;             // bytes; every run is held to it when set
     std::unique_ptr<bootemu::BootloaderEmulator> emulator;
+
+private:
+    bool targetSlept(size_t from) const;
 };
 
 inline const QString Banner = QStringLiteral("Vendrik Loader 2.01\n");

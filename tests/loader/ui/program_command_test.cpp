@@ -27,12 +27,7 @@ class ShellProgram : public ShellTest {
 protected:
     bootemu::BootloaderEmulator &startTarget(int deviceCode)
     {
-        bootemu::Config config;
-        config.deviceCode = deviceCode;
-        emulator = std::make_unique<bootemu::BootloaderEmulator>(config);
-        if (!emulator->start()) ADD_FAILURE() << "no pseudo-terminal";
-        qputenv("COM1", QByteArray::fromStdString(emulator->portPath()));
-        return *emulator;
+        return ShellTest::startTarget({.deviceCode = deviceCode});
     }
     void noTarget() { qputenv("COM1", path(QStringLiteral("no-such-port")).toLocal8Bit()); }
 
@@ -46,14 +41,6 @@ protected:
         const auto c = emulator->commands();
         return std::find(c.begin(), c.end(), command) != c.end();
     }
-
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        if (emulator) emulator->stop();
-    }
-
-    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <QProgressBar>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 
 using namespace pintra;
 using namespace loadertest;
@@ -125,11 +127,19 @@ TEST_F(SerialLinkTest, EachCharacterGetsItsOwnTimeOut)
 {
     ScriptedKit &k = useScriptedKit();
     device->ReplyTimeOut = 300;
-    // Characters come 100 ms apart: never 300 ms of silence.
-    QTimer feeder;
-    int sent = 0;
-    QObject::connect(&feeder, &QTimer::timeout, [&] { k.input.push_back("12\n"[sent++ % 3]); });
-    feeder.start(100);
+    // Each character of "12\n" comes 200 ms into the second wait for it: the
+    // reply takes 600 ms, never 300 ms without a character. The dialog
+    // breathes, and sees its time-out, only between the two waits, early
+    // after each character; a time-out that ran from the first character
+    // would be seen to end before the third. Characters come within the
+    // link's own call, so no stall of this thread can make one late.
+    int waits = 0;
+    size_t sent = 0;
+    k.onWait = [&](ScriptedKit &kit) {
+        if (++waits % 2) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kit.input.push_back("12\n"[sent++]);
+    };
     char buffer[8];
     EXPECT_TRUE(device->ReadReply(buffer, 5));
     EXPECT_EQ(std::string(buffer), "12");

@@ -52,10 +52,22 @@ void ShellTest::TearDown()
 {
     pintra::DestroyLoaderForms();
     pintra::setLoaderUi(nullptr);
+    emulatorKit.reset();
+    if (emulator) emulator->stop();
     if (savedConfigHome.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", savedConfigHome);
+}
+
+bootemu::BootloaderEmulator &ShellTest::startTarget(bootemu::Config config)
+{
+    emulatorKit.reset();
+    emulator = std::make_unique<bootemu::BootloaderEmulator>(std::move(config));
+    if (!emulator->start()) ADD_FAILURE() << "no pseudo-terminal";
+    qputenv("COM1", QByteArray::fromStdString(emulator->portPath()));
+    emulatorKit = std::make_unique<loadertest::EmulatorKit>(*emulator);
+    return *emulator;
 }
 
 QString ShellTest::writeFile(const QString &name, const QString &text) const

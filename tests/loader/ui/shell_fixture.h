@@ -3,6 +3,8 @@
 // files made on the spot; the six forms of the loader.
 #pragma once
 
+#include "bootloader_emulator.h"
+#include "emulator_kit.h"
 #include "loader/platform/loader_report.h"
 #include "scripted_link.h"
 
@@ -12,6 +14,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -31,7 +34,8 @@ QString hexFile(const std::map<int, int> &words, const std::map<int, int> &dataB
 QString hexRecord(int address, int type, const std::vector<int> &bytes);
 
 // Every case: its own program folder (ProgramDir), the fake interface, the
-// loader's state at its defaults, the six forms.
+// loader's state at its defaults, the six forms; a bootloader emulator on
+// COM1 on request.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -40,9 +44,14 @@ protected:
     QString path(const QString &name) const { return dir.filePath(name); }
     QString writeFile(const QString &name, const QString &text) const;
     QString readFile(const QString &name) const;
+    // Starts an emulator, maps COM1 to it and reaches it through an
+    // EmulatorKit.
+    bootemu::BootloaderEmulator &startTarget(bootemu::Config config = {});
 
     QTemporaryDir dir;
     FakeUi ui;
+    std::unique_ptr<bootemu::BootloaderEmulator> emulator;
+    std::unique_ptr<loadertest::EmulatorKit> emulatorKit;
 
 private:
     QByteArray savedConfigHome;

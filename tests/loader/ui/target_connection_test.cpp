@@ -130,13 +130,8 @@ TEST_F(ConnectTest, EmulatorAnsweringOnlyAfterTheReset)
 {
     startEmulator({.wakeUp = bootemu::WakeUp::AfterReset});
     EXPECT_EQ(device->ConnectTarget(), 0x1FFF);
-    // The second star has only 10 ms for its answer; on a very busy machine
-    // the reset dialog may send more stars before the late answer is seen
-    // (the scripted kit above checks the exact sequence).
-    const Calls c = commands();
-    ASSERT_GE(c.size(), 5u);
-    EXPECT_EQ(Calls(c.begin(), c.begin() + 2), (Calls{"*", "*"}));
-    EXPECT_EQ(Calls(c.end() - 3, c.end()), (Calls{"rFFFF", "a1FFF", "r1"}));
+    EXPECT_EQ(commands(), (Calls{"*", "*", "rFFFF", "a1FFF", "r1"}));
+    EXPECT_TRUE(ui.beeps.empty()) << "no reset dialog";
 }
 
 TEST_F(ConnectTest, EmulatorAnsweringOnlyAfterTheResetDialog)

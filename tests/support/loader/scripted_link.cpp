@@ -62,6 +62,7 @@ int ScriptedKit::Getc(int)
 
 bool ScriptedKit::WaitInput(int, int ms)
 {
+    if (onWait) onWait(*this);
     if (input.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return !input.empty();
 }
@@ -84,6 +85,7 @@ void LoaderLinkTest::SetUp()
 
 void LoaderLinkTest::TearDown()
 {
+    emulatorKit.reset();
     if (emulator) emulator->stop();
     pintra::setSerialKit(nullptr);
     pintra::setLoaderUi(nullptr);
@@ -91,9 +93,11 @@ void LoaderLinkTest::TearDown()
 
 bootemu::BootloaderEmulator &LoaderLinkTest::startEmulator(bootemu::Config config)
 {
+    emulatorKit.reset();
     emulator = std::make_unique<bootemu::BootloaderEmulator>(std::move(config));
     EXPECT_TRUE(emulator->start());
     qputenv("COM1", QByteArray::fromStdString(emulator->portPath()));
+    emulatorKit = std::make_unique<EmulatorKit>(*emulator);
     return *emulator;
 }
 
@@ -107,7 +111,13 @@ ScriptedKit &LoaderLinkTest::useScriptedKit()
 std::vector<std::string> LoaderLinkTest::afterConnect() const
 {
     const std::vector<std::string> all = commands();
-    return {all.begin() + long(std::min<size_t>(4, all.size())), all.end()};
+    const bool connection = all.size() >= 4 && all[0] == "*" && all[1] == "rFFFF" && all[2].size() == 5 &&
+                            all[2][0] == 'a' && all[3] == "r1";
+    if (!connection) {
+        ADD_FAILURE() << "the exchange does not begin with one connection";
+        return all;
+    }
+    return {all.begin() + 4, all.end()};
 }
 
 long LoaderLinkTest::countOf(const std::string &command) const

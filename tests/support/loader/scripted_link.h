@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bootloader_emulator.h"
+#include "emulator_kit.h"
 #include "loader/platform/loader_report.h"
 #include "loader/platform/sio.h"
 
@@ -64,6 +65,9 @@ public:
     bool outputStuck = false;
     // Called after each recorded call (may queue input).
     std::function<void(ScriptedKit &, const std::string &)> onCall;
+    // Called as each wait for input begins (may queue input, and may take
+    // its time first, as a slow line does).
+    std::function<void(ScriptedKit &)> onWait;
 
 private:
     void note(const std::string &call);
@@ -74,19 +78,22 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts an emulator and maps COM1 to it.
+    // Starts an emulator, maps COM1 to it and reaches it through an
+    // EmulatorKit (emulatorKit).
     bootemu::BootloaderEmulator &startEmulator(bootemu::Config config = {});
     // Maps COM1 to the scripted kit instead of a real port.
     ScriptedKit &useScriptedKit();
 
     // The command lines the emulator received since its log was cleared.
     std::vector<std::string> commands() const { return emulator->commands(); }
-    // Those after the connection's "*", "rFFFF", "aXXXX", "r1".
+    // Those after the connection's "*", "rFFFF", "aXXXX", "r1" (a failure
+    // when the exchange does not begin so).
     std::vector<std::string> afterConnect() const;
     long countOf(const std::string &command) const;
 
     ScriptedLoaderUi ui;
     std::unique_ptr<bootemu::BootloaderEmulator> emulator;
+    std::unique_ptr<EmulatorKit> emulatorKit;
     std::unique_ptr<ScriptedKit> kit;
 };
 
