@@ -1,4 +1,5 @@
 #include "kestrava_fixture.h" // first: the emulator's header must come before Qt's keywords
+#include "sent_stamps.h"
 
 #include "common/runtime_error.h"
 #include "wait.h"
@@ -17,16 +18,6 @@ using testsupport::pumpFor;
 using testsupport::waitUntil;
 
 namespace {
-
-// Every command byte the emulator received that starts a sample request.
-std::size_t requestsOf(const kestrava::Emulator &emu, uint8_t request)
-{
-    std::size_t n = 0;
-    for (const auto &c : emu.commands())
-        if (c.command == request)
-            ++n;
-    return n;
-}
 
 // The most sample requests the device ever had open at once: a request is
 // open from its byte until the device has sent its whole reply.
@@ -56,15 +47,25 @@ protected:
         window->setWindowTitle(QStringLiteral("Sampler"));
         comm = new MSComm(window.get());
         sampler = new LiveSampler(*comm, window.get(), Cmd::SampleAccelerometers, 6);
+        handedOver = std::make_unique<testsupport::SentStamps>(*comm);
         sampler->onReply = [this](const QByteArray &reply) { replies.push_back(reply); };
     }
 
-    std::size_t requests() { return requestsOf(emu.emu(), 'a'); }
+    // The sample requests the program has handed to the port: what it sent,
+    // whether or not the emulator's thread has read it yet.
+    std::size_t requests() const
+    {
+        std::size_t n = 0;
+        for (const auto &c : handedOver->commands())
+            n += c.command == 'a';
+        return n;
+    }
 
     testsupport::KestravaOnPort emu{1};
     std::unique_ptr<QWidget> window;
     MSComm *comm = nullptr;
     LiveSampler *sampler = nullptr;
+    std::unique_ptr<testsupport::SentStamps> handedOver;
     std::vector<QByteArray> replies;
 };
 
