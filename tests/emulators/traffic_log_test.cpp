@@ -87,9 +87,11 @@ TEST(TrafficLog, WaitForCommandsGivesUpAtItsDeadline)
 
 TEST(TrafficLog, ListenerHearsCommandsAndReplies)
 {
-    Emulator emu;
+    // What the listener writes into outlives the emulator: its thread still
+    // tells of the port's closing while the test ends.
     std::mutex m;
     std::vector<std::string> lines;
+    Emulator emu;
     emu.setListener([&](const std::string &line) {
         std::lock_guard lock(m);
         lines.push_back(line);
