@@ -8,7 +8,7 @@
 // Delay does: no event runs.
 //
 //   ReplyWatch watch(control);
-//   const auto cells = watch.readProven(2, [](ReplyWatch &w) {
+//   const std::optional<QByteArray> cells = watch.readProven([](ReplyWatch &w) {
 //       w.ask({ReadByte, 14}); w.wait(250);
 //       w.ask({ReadByte, 15}); w.wait(250);
 //   });
