@@ -4,7 +4,8 @@
 // from another, so a sweep is balanced only when every reply is one byte,
 // nothing comes before the next request has gone out, and nothing more comes
 // after the last cell while the line may still hold a reply back: twice the
-// slowest reply the port has shown (reply_latency.h). A sweep that is not
+// slowest byte the read has seen or the port's last taken reads showed
+// (reply_latency.h). A sweep that is not
 // balanced is ended there, the line let go quiet for as long, and the cells
 // read again from the first. A read is taken only when two of its sweeps are
 // balanced and agree byte for byte (read_agreement.h); the fields show its
@@ -58,6 +59,7 @@ void Configuration::mnuRead_Click()
         m_agreement.begin();
         MSComm1->setRThreshold(1);
         OpenCommPort(*MSComm1, this);
+        m_replies->beginRead();
         startSweep();
     });
 }
@@ -149,6 +151,7 @@ void Configuration::finishRead()
 
 void Configuration::completeSweep()
 {
+    m_replies->readTaken();
     m_writable = true;
     finishRead();
     BreakOutReadArray();

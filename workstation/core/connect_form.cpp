@@ -101,7 +101,7 @@ bool Connect::GetOnboardParameters()
         OpenCommPort(*MSCommTare, this);
         ClearLine(*MSCommTare);
         // One byte per cell, counted once the line has stayed quiet for
-        // twice the slowest reply the port has shown, and taken only from
+        // twice the slowest byte the line has shown, and taken only from
         // two such reads that agree.
         ReplyWatch replies(*MSCommTare);
         const std::optional<QByteArray> reply = replies.readProven([](ReplyWatch &run) {

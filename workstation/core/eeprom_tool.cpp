@@ -133,7 +133,7 @@ void EEPROM::cmdRead_Click()
         OpenCommPort(*MSComm1, this);
         ClearLine(*MSComm1);
         m_readAddress = *address;
-        m_replies->restart();
+        m_replies->beginRead();
         m_replies->ask({double(Cmd::ReadByte), double(m_readAddress)});
         txtValue->clear();
         setControlsEnabled(false);
@@ -151,7 +151,7 @@ void EEPROM::TimerEEPROM_Timer()
     Trap(QStringLiteral("TimerEEPROM_Timer"), [this] {
         // The one byte that answers the request and nothing more: the answer
         // is waited for as long as a line may hold one back, then the line
-        // must stay quiet for twice the slowest reply the port has shown, so
+        // must stay quiet for twice the slowest byte the line has shown, so
         // that a stray byte beside it makes two; and the byte is shown only
         // when a second such read gives it again.
         const std::optional<QByteArray> cell = m_replies->readProven(

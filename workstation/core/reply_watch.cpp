@@ -5,17 +5,27 @@
 #include "workstation/platform/mscomm.h"
 #include "workstation/rules/read_agreement.h"
 
+#include <algorithm>
+
 namespace ws {
 
-ReplyWatch::ReplyWatch(MSComm &control) : m_control(control) { m_clock.start(); }
+ReplyWatch::ReplyWatch(MSComm &control) : m_control(control) { beginRead(); }
 
-ReplyLatency &ReplyWatch::latency() const { return LineLatency(m_control.CommPort()); }
+void ReplyWatch::beginRead()
+{
+    m_latency = ReadLatency(LineLatency(m_control.CommPort()).slowestMs());
+    m_requests.clear();
+    restart();
+}
 
 void ReplyWatch::restart()
 {
-    m_dueFrom.clear();
+    m_expected = 0;
+    m_lastAsked = MSComm::ClockMs();
     m_taken.clear();
 }
+
+void ReplyWatch::readTaken() { LineLatency(m_control.CommPort()).readTaken(m_latency.seenMs()); }
 
 void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
 {
@@ -23,63 +33,84 @@ void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
     asked(replyBytes);
 }
 
-void ReplyWatch::asked(int replyBytes) { m_dueFrom.insert(m_dueFrom.end(), std::size_t(replyBytes), m_clock.elapsed()); }
+void ReplyWatch::asked(int replyBytes)
+{
+    m_lastAsked = MSComm::ClockMs();
+    m_requests.push_back(m_lastAsked);
+    m_expected += replyBytes;
+}
 
 QByteArray ReplyWatch::input()
 {
     const QByteArray more = m_control.Input();
-    const qint64 now = m_clock.elapsed();
-    // A byte is timed from the request it answers; bytes beyond those asked
-    // for answer nothing and show no latency.
-    for (qsizetype k = m_taken.size(); k < m_taken.size() + more.size() && k < qsizetype(m_dueFrom.size()); ++k)
-        latency().seen(now - m_dueFrom[std::size_t(k)]);
+    for (qint64 came : m_control.InputArrivals()) {
+        // Timed from the latest request out before it came, whichever it
+        // answers; a byte from before the read's first request shows nothing.
+        const auto after = std::upper_bound(m_requests.begin(), m_requests.end(), came);
+        if (after != m_requests.begin())
+            m_latency.seen(came - *(after - 1));
+    }
     m_taken += more;
     return more;
 }
 
 void ReplyWatch::wait(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 end = MSComm::ClockMs() + ms;
     for (;;) {
         input();
-        const qint64 left = ms - clock.elapsed();
+        const qint64 left = end - MSComm::ClockMs();
         if (left <= 0)
             return;
         if (!m_control.WaitForInput(int(left))) {
             // Nothing came in the time left (or the wait ended early):
             // the wait keeps its length all the same.
-            Delay(int(ms - clock.elapsed()));
+            Delay(int(qMax<qint64>(0, end - MSComm::ClockMs())));
             input();
             return;
         }
     }
 }
 
+QByteArray ReplyWatch::takeUntilQuiet()
+{
+    const qsizetype before = m_taken.size();
+    const qint64 start = MSComm::ClockMs();
+    input();
+    // The wait grows as late bytes come; a line that never falls quiet is
+    // left after the wait and the line time of three pages.
+    for (;;) {
+        const qint64 left = start + quietMs() + MSComm::DropLimitMs - MSComm::ClockMs();
+        if (left <= 0 || !m_control.WaitForInput(int(qMin<qint64>(quietMs(), left))))
+            break;
+        input();
+    }
+    return m_taken.mid(before);
+}
+
 QByteArray ReplyWatch::takeReplies()
 {
     input();
-    const qint64 lastAsked = m_dueFrom.empty() ? m_clock.elapsed() : m_dueFrom.back();
     while (m_taken.size() < expected()) {
-        const qint64 left = lastAsked + ReplyLatency::QuietCeilingMs - m_clock.elapsed();
+        const qint64 left = m_lastAsked + ReplyLatency::QuietCeilingMs - MSComm::ClockMs();
         if (left <= 0 || !m_control.WaitForInput(int(left)))
             break;
         input();
     }
     // Every answer is in (or will not come): one byte more that comes while
     // the line may still hold a reply back shows that one was not an answer.
-    m_taken += m_control.InputUntilQuiet(quietMs(), quietMs() + MSComm::DropLimitMs);
+    takeUntilQuiet();
     return m_taken;
 }
 
-int ReplyWatch::dropUntilQuiet() { return m_control.DropUntilQuiet(quietMs(), quietMs() + MSComm::DropLimitMs); }
-
-int ReplyWatch::quietMs() const { return latency().quietMs(); }
+int ReplyWatch::dropUntilQuiet() { return int(takeUntilQuiet().size()); }
 
 std::optional<QByteArray> ReplyWatch::readProven(const std::function<void(ReplyWatch &)> &sendRun, bool firstRunSent)
 {
     ReadAgreement agreement;
     agreement.begin();
+    if (!firstRunSent)
+        beginRead();
     for (bool sent = firstRunSent;; sent = false) {
         if (!sent) {
             restart();
@@ -87,14 +118,14 @@ std::optional<QByteArray> ReplyWatch::readProven(const std::function<void(ReplyW
         }
         const int asked = expected();
         CommBuffer = takeReplies();
-        const bool balanced = CommBuffer.size() == asked;
-        switch (agreement.ended(balanced, CommBuffer)) {
+        switch (agreement.counted(CommBuffer, asked)) {
         case ReadVerdict::Take:
+            readTaken();
             return CommBuffer;
         case ReadVerdict::GiveUp:
             return std::nullopt;
         case ReadVerdict::ReadAgain:
-            if (!balanced)
+            if (CommBuffer.size() != asked)
                 dropUntilQuiet(); // what is still on its way belongs to the void run
             break;
         }

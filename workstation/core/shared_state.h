@@ -41,10 +41,10 @@ extern int64_t PerfFrequency;
 extern int64_t PerfCount;
 extern int64_t PerfStart;
 
-// How long the line on a port has held replies back, learnt from every
-// reply any window has timed on it since the program started: a line's
-// latency (a cable, a USB adapter, a radio link) does not change between
-// reads, and a read that forgot it would trust the first byte that comes.
+// How long the line on a port has held replies back, as its last taken reads
+// showed (reply_latency.h): a line's latency (a cable, a USB adapter, a radio
+// link) seldom changes between reads, and a read that forgot it would trust
+// the first byte that comes; one slow answer is let go after a few reads.
 ReplyLatency &LineLatency(int16_t port);
 
 // One window's recording: SaveToFile switched on by a window for the file

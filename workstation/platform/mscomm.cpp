@@ -7,6 +7,7 @@
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
@@ -17,6 +18,7 @@ namespace ws {
 
 MSComm::MSComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
+    connect(m_port, &QSerialPort::readyRead, this, &MSComm::noteArrivals);
     connect(m_port, &QSerialPort::readyRead, this, &MSComm::scheduleCheck);
     connect(m_port, &QSerialPort::errorOccurred, this, &MSComm::portError);
 }
@@ -28,6 +30,28 @@ MSComm::~MSComm()
 }
 
 QString MSComm::DevicePath(int port) { return common::comPortPath(port); }
+
+qint64 MSComm::ClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void MSComm::noteArrivals()
+{
+    const qint64 waiting = m_port->isOpen() ? m_port->bytesAvailable() : 0;
+    if (waiting > m_stamped) {
+        m_arrivals.emplace_back(waiting - m_stamped, ClockMs());
+        m_stamped = waiting;
+    }
+}
+
+void MSComm::forgetArrivals()
+{
+    m_arrivals.clear();
+    m_stamped = 0;
+    m_lastArrivals.clear();
+}
 
 void MSComm::setCommPort(int16_t port)
 {
@@ -102,6 +126,7 @@ void MSComm::reportLoss()
 {
     if (m_port->isOpen())
         m_port->close();
+    forgetArrivals();
     m_checkPending = false;
     m_commEvent = comEventPortLost;
     emit OnComm(); // a handler may delete this control: nothing of it is touched after
@@ -112,6 +137,7 @@ void MSComm::setPortOpen(bool open)
     if (!open) {
         if (m_port->isOpen())
             m_port->close();
+        forgetArrivals();
         m_commEvent = 0;
         return;
     }
@@ -121,6 +147,7 @@ void MSComm::setPortOpen(bool open)
         m_port->close(); // lost: its close was still to come
     m_lost.reset();
     m_port->clearError();
+    forgetArrivals();
 
     const QStringList parts = m_settings.split(QLatin1Char(','));
     m_openPath = DevicePath(m_commPort);
@@ -193,9 +220,21 @@ QByteArray MSComm::Input()
     requireOpen();
     pullWaiting();
     requireOpen();
-    if (m_inputLen > 0)
-        return m_port->read(m_inputLen);
-    return m_port->readAll();
+    noteArrivals();
+    const QByteArray bytes = m_inputLen > 0 ? m_port->read(m_inputLen) : m_port->readAll();
+    m_lastArrivals.clear();
+    while (qsizetype(m_lastArrivals.size()) < bytes.size() && !m_arrivals.empty()) {
+        auto &[count, at] = m_arrivals.front();
+        const qint64 taken = qMin<qint64>(count, bytes.size() - qsizetype(m_lastArrivals.size()));
+        m_lastArrivals.insert(m_lastArrivals.end(), std::size_t(taken), at);
+        m_stamped -= taken;
+        count -= taken;
+        if (count == 0)
+            m_arrivals.pop_front();
+    }
+    // Bytes that no stamp accounts for came just now.
+    m_lastArrivals.resize(std::size_t(bytes.size()), ClockMs());
+    return bytes;
 }
 
 int MSComm::InBufferCount()

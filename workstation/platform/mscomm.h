@@ -15,7 +15,9 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <vector>
 
 class QSerialPort;
 
@@ -54,6 +56,12 @@ public:
 
     void Output(const QByteArray &bytes);           // 8018 when closed
     QByteArray Input();                             // everything waiting (InputLen 0); 8018 when closed
+    // When each byte the last Input returned reached the port (ClockMs), as
+    // the program first heard of it: at once while the event loop runs or a
+    // wait of this control watches the port; after a Delay, when it ended.
+    const std::vector<qint64> &InputArrivals() const { return m_lastArrivals; }
+    // The monotonic clock of InputArrivals, in milliseconds.
+    static qint64 ClockMs();
     int InBufferCount();
     // Drops what is waiting and whatever follows until the line has been
     // silent for quietMs (or limitMs have passed); returns the bytes dropped.
@@ -85,6 +93,8 @@ signals:
 
 private:
     void pullWaiting();
+    void noteArrivals();
+    void forgetArrivals();
     void requireOpen() const;
     void portError();
     void reportLoss();
@@ -102,6 +112,9 @@ private:
     bool m_everOpened = false;
     int m_wakeCount = 1;
     QString m_openPath;                 // the device path the port was opened on
+    std::deque<std::pair<qint64, qint64>> m_arrivals; // bytes waiting: (count, when they came), oldest first
+    qint64 m_stamped = 0;               // bytes waiting that m_arrivals accounts for
+    std::vector<qint64> m_lastArrivals;
     std::optional<RuntimeError> m_lost; // why the port was closed under the program
 };
 

@@ -17,7 +17,7 @@ namespace ws::rec {
 // five runs, read_agreement.h). First drops what is waiting (and what
 // follows until the line is quiet). Each run sends the requests with their
 // waits and takes the replies until the line has stayed quiet for longer
-// than the slowest reply the port has shown (reply_watch.h); it counts when exactly
+// than the line has shown it may hold a reply back (reply_watch.h); it counts when exactly
 // one byte has come for each byte the plan expects. Returns the bytes of the
 // run taken, or nothing; CommBuffer holds the last run's bytes either way.
 // Errors of the control propagate.

@@ -4,11 +4,23 @@
 
 namespace ws {
 
-void ReplyLatency::seen(qint64 ms) { m_slowestMs = std::max(m_slowestMs, ms); }
-
-int ReplyLatency::quietMs() const
+int QuietMsFor(qint64 slowestMs)
 {
-    return int(std::clamp<qint64>(2 * m_slowestMs, QuietFloorMs, QuietCeilingMs));
+    return int(std::clamp<qint64>(2 * slowestMs, ReplyLatency::QuietFloorMs, ReplyLatency::QuietCeilingMs));
 }
+
+void ReplyLatency::readTaken(qint64 slowestMs)
+{
+    m_reads.push_back(std::max<qint64>(slowestMs, 0));
+    while (m_reads.size() > std::size_t(ReadsKept))
+        m_reads.pop_front();
+}
+
+qint64 ReplyLatency::slowestMs() const
+{
+    return m_reads.empty() ? 0 : *std::ranges::max_element(m_reads);
+}
+
+void ReadLatency::seen(qint64 ms) { m_seenMs = std::max(m_seenMs, ms); }
 
 } // namespace ws

@@ -1,30 +1,63 @@
-// How long a line may hold a reply back, learnt from the replies it has
-// given. A device on a cable answers within a few milliseconds, a USB serial
-// adapter holds bytes back up to its latency timer (16 ms, more where it is
-// raised), a radio or Bluetooth serial link some 200 ms. A read counts its
-// bytes only once the line has been quiet for longer than any reply it has
-// shown: twice the slowest, never less than a busy PC may add on its own,
-// never more than a few seconds. The same bound is how long an answer that
-// has not come yet is waited for.
+// How long a line may hold a reply back, learnt from the bytes it has given.
+// A device on a cable answers within a few milliseconds, a USB serial adapter
+// holds bytes back up to its latency timer (16 ms, more where it is raised),
+// a radio or Bluetooth serial link some 200 ms. A read counts its bytes only
+// once the line has been quiet for longer than any reply it has shown: twice
+// the slowest, never less than a busy PC may add on its own, never more than
+// a few seconds.
+//
+// Only what was seen counts, timed as each byte reached the port and from the
+// latest request that had gone out before it: a byte cannot answer a request
+// not yet sent, and a byte that answers an earlier one is later still than
+// that. Within one read every byte counts, asked for or not: one that comes
+// after a run's wait had ended makes the later runs of that read wait for it.
+// A port keeps only what its last taken reads showed, so that one slow answer
+// slows the reads after it for a while, not for good, while a line that is
+// slow on every read stays slow.
 #pragma once
 
 #include <QtGlobal>
+#include <deque>
 
 namespace ws {
 
+// The quiet wait that a slowest reply of ms asks for.
+int QuietMsFor(qint64 slowestMs);
+
+// What a port's taken reads have shown.
 class ReplyLatency {
 public:
     static constexpr int QuietFloorMs = 100;
     static constexpr int QuietCeilingMs = 2000;
+    // How many taken reads a port remembers: after one slow answer, the next
+    // two reads still wait for it, the third is back to the line's pace.
+    static constexpr int ReadsKept = 2;
 
-    // A reply came ms after its request had gone out whole.
-    void seen(qint64 ms);
-    qint64 slowestMs() const { return m_slowestMs; }
+    // A read was taken; slowestMs is the slowest byte it saw.
+    void readTaken(qint64 slowestMs);
+    qint64 slowestMs() const;
     // How long the line must stay quiet before every reply is surely in.
-    int quietMs() const;
+    int quietMs() const { return QuietMsFor(slowestMs()); }
 
 private:
-    qint64 m_slowestMs = 0;
+    std::deque<qint64> m_reads; // the slowest byte of each read kept, oldest first
+};
+
+// What one read has learnt: what the port remembers, and every byte the read
+// has seen since it began.
+class ReadLatency {
+public:
+    explicit ReadLatency(qint64 lineSlowestMs = 0) : m_lineMs(lineSlowestMs) {}
+
+    // A byte came ms after the latest request that had gone out before it.
+    void seen(qint64 ms);
+    // The slowest byte this read has seen itself.
+    qint64 seenMs() const { return m_seenMs; }
+    int quietMs() const { return QuietMsFor(qMax(m_lineMs, m_seenMs)); }
+
+private:
+    qint64 m_lineMs;
+    qint64 m_seenMs = 0;
 };
 
 } // namespace ws

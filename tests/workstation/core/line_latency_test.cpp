@@ -1,0 +1,162 @@
+// How long the reads wait for a line to fall quiet: learnt only from the
+// bytes the line really gave, as they reached the port, and kept by the port
+// only from its last taken reads, so that one slow answer slows the next two
+// reads and no more, a fast line keeps its short wait, and a line slow on
+// every read stays slow. Each read is one of the windows' own: Connect's
+// parameter read, the EEPROM tool's Read, the Configuration window's read.
+#include "configuration_fixture.h"
+#include "kestrava_fixture.h"
+#include "wait.h"
+#include "workstation/core/configuration_window.h"
+#include "workstation/core/connect_form.h"
+#include "workstation/core/eeprom_tool.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/instruments.h"
+#include "workstation/rules/reply_latency.h"
+#include "workstation_test.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+using namespace ws;
+using kestrava::FaultKind;
+using testsupport::KestravaOnPort;
+using testsupport::waitUntil;
+
+namespace {
+
+enum class Reader { Connect, EepromTool, Configuration };
+
+void PrintTo(Reader r, std::ostream *os)
+{
+    *os << (r == Reader::Connect ? "Connect" : r == Reader::EepromTool ? "EepromTool" : "Configuration");
+}
+
+constexpr int WindowWaitMs = 120000; // only a hang takes that long
+
+class LineLatencyTest : public testsupport::WorkstationTest {
+protected:
+    void SetUp() override
+    {
+        WorkstationTest::SetUp();
+        QDir(programDir()).mkdir(QStringLiteral("Logs"));
+        startShell();
+        CommPortNumber = 1;
+    }
+
+    // One read of the window's own; true when it was taken (no message but
+    // the window's own "Read completed!").
+    bool read(Reader reader)
+    {
+        ui.messages.clear();
+        switch (reader) {
+        case Reader::Connect: {
+            Connect dlg(main);
+            dlg.NumEditCommPort->setValue(CommPortNumber);
+            dlg.cmdOK_Click();
+            return ui.messages.empty();
+        }
+        case Reader::EepromTool: {
+            EEPROM tool(main);
+            tool.NumEditAddress->setValue(30);
+            tool.cmdRead_Click();
+            if (!waitUntil([&] { return tool.cmdRead->isEnabled(); }, WindowWaitMs))
+                return false;
+            return ui.messages.empty() && tool.txtValue->text() == QStringLiteral("7");
+        }
+        case Reader::Configuration: {
+            Configuration *c = m_configuration ? m_configuration : testsupport::openConfiguration(main);
+            if (!c)
+                return false;
+            if (m_configuration)
+                c->mnuRead_Click();
+            m_configuration = c;
+            if (!waitUntil([&] { return !ui.messages.empty(); }, WindowWaitMs))
+                return false;
+            return ui.texts() == QStringList{QStringLiteral("Read completed!")};
+        }
+        }
+        return false;
+    }
+
+    int portWaitMs() { return LineLatency(CommPortNumber).quietMs(); }
+    // The slowest byte the port keeps from its last taken reads.
+    qint64 portSlowestMs() { return LineLatency(CommPortNumber).slowestMs(); }
+
+private:
+    Configuration *m_configuration = nullptr;
+};
+
+class EveryReader : public LineLatencyTest, public testing::WithParamInterface<Reader> {};
+
+INSTANTIATE_TEST_SUITE_P(Reads, EveryReader,
+                         testing::Values(Reader::Connect, Reader::EepromTool, Reader::Configuration),
+                         [](const auto &info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
+void deviceCells(kestrava::Emulator &emu)
+{
+    emu.setEepromWord(14, 0x8000);
+    emu.setEepromWord(16, 0x4000);
+    emu.setEeprom(30, 7);
+}
+
+} // namespace
+
+// One answer 1.5 s late in the first read: the read waits for it, and the
+// port keeps it; two reads later the port has let it go. (A loaded machine
+// may make the emulator slow to answer, but never by half a second.)
+TEST_P(EveryReader, OneLateAnswerSlowsNoMoreThanTheNextTwoReads)
+{
+    constexpr int LateMs = 1500;
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    deviceCells(emu.emu());
+    emu->injectFault({.kind = FaultKind::Delay, .amount = LateMs, .onlyCommand = 'r', .onlyAddress = 30});
+    ASSERT_TRUE(read(GetParam()));
+    ASSERT_EQ(emu->armedFaults(), 0u);
+    EXPECT_GE(portSlowestMs(), LateMs);
+    EXPECT_EQ(portWaitMs(), ReplyLatency::QuietCeilingMs);
+    ASSERT_TRUE(read(GetParam()));
+    EXPECT_GE(portSlowestMs(), LateMs) << "the next read still waits for such an answer";
+    ASSERT_TRUE(read(GetParam()));
+    EXPECT_LT(portSlowestMs(), 500);
+}
+
+// Every answer 300 ms late: each read learns it again, and the port keeps it.
+TEST_P(EveryReader, ALineSlowOnEveryReadKeepsItsWait)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    deviceCells(emu.emu());
+    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = 300});
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(read(GetParam()));
+        EXPECT_GE(portWaitMs(), 600);
+    }
+}
+
+// A fast line keeps the wait of a cable: the EEPROM tool looks at its answer
+// only when its check comes, 100 ms after the request, and Connect pairs the
+// bytes with the requests by their place, so two answers lost put the next
+// answers' times against the requests two places (500 ms) before them;
+// neither is the line's.
+TEST_F(LineLatencyTest, AFastLineKeepsItsShortWait)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    deviceCells(emu.emu());
+    ASSERT_TRUE(read(Reader::EepromTool));
+    EXPECT_LT(portSlowestMs(), 100);
+
+    for (int cell : {15, 16})
+        emu->injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = cell});
+    ASSERT_TRUE(read(Reader::Connect));
+    ASSERT_EQ(emu->armedFaults(), 0u);
+    EXPECT_EQ(emu->commands().size(), 2u + 15u); // the tool's two reads, Connect's three
+    EXPECT_LT(portSlowestMs(), 250);
+}
