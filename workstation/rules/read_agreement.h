@@ -15,7 +15,9 @@
 // A read that is not taken is made again; the fifth that still leaves no
 // agreeing pair gives up. A read in which nothing at all came gives up at
 // once: the device is not answering, and asking again only makes the user
-// wait.
+// wait. So does a read of counted bytes that comes back short with the very
+// bytes an earlier one of the attempt came back short with: the device
+// leaves a request unanswered, where a line loses a byte now and then.
 #pragma once
 
 #include <QByteArray>
@@ -38,11 +40,15 @@ public:
     // The end of one read: balanced, exactly one byte came for each request
     // once the line had stayed quiet; bytes, what it read.
     ReadVerdict ended(bool balanced, const QByteArray &bytes);
+    // The end of one read whose requests ask for `asked` bytes: balanced when
+    // exactly that many came.
+    ReadVerdict counted(const QByteArray &bytes, qsizetype asked);
     int reads() const { return m_reads; }
 
 private:
     int m_reads = 0;
     std::vector<QByteArray> m_balanced; // the balanced reads of this attempt so far
+    std::vector<QByteArray> m_short;    // the short reads of this attempt so far
 };
 
 } // namespace ws

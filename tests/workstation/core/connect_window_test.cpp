@@ -115,20 +115,33 @@ TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
 
 class ConnectBadInput : public testsupport::WorkstationTest {};
 
-// A line that holds every answer 400 or 600 ms back (a radio or Bluetooth
-// serial link), with a stray byte the moment the first request is in: the
-// stray byte and the answers up to the fourth make five bytes before the
-// last answer has come. Or an answer lost on the line with another byte in
-// its place, which keeps the count right. Connect takes the device's tares
-// or reports the failure, never tares the device does not hold. Each line is
-// on a port of its own, so that each read starts knowing nothing of its line.
-TEST_F(ConnectBadInput, AStrayOrGarbledByteNeverBecomesATare)
+// Connect on a bad line or a faulty device, at the line rate. A line that
+// holds every answer 400 or 600 ms back (a radio or Bluetooth serial link),
+// with a stray byte the moment the first request is in: the stray byte and
+// the answers up to the fourth make five bytes before the last answer has
+// come. An answer lost on the line with another byte in its place, which
+// keeps the count right; an answer lost once. Each of these is read again
+// until two reads agree, and the tares are the device's. A device that never
+// answers one of the cells is told after two reads, not after five. Each
+// line is on a port of its own, so that each read starts knowing nothing of
+// its line.
+TEST_F(ConnectBadInput, EachLineGivesTheDevicesTaresOrTheFailure)
 {
     startShell();
-    const struct { const char *name; int port, lateMs; kestrava::Fault fault; } lines[] = {
-        {"stray byte, answers 400 ms late", 3, 400, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}},
-        {"stray byte, answers 600 ms late", 4, 600, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}},
-        {"garbled answer", 5, 0, {.kind = kestrava::FaultKind::Garble, .amount = 0x11, .onlyCommand = 'r', .onlyAddress = 15}},
+    const kestrava::Fault noDelay{.kind = kestrava::FaultKind::Delay, .times = 0};
+    const struct {
+        const char *name;
+        int port, lateMs;
+        kestrava::Fault fault;
+        bool read;    // the tares are the device's; else the failure message
+        int requests; // the requests sent, where the line decides them (0: not checked)
+    } lines[] = {
+        {"stray byte, answers 400 ms late", 3, 400, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 0},
+        {"stray byte, answers 600 ms late", 4, 600, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 0},
+        {"garbled answer", 5, 0, {.kind = kestrava::FaultKind::Garble, .amount = 0x11, .onlyCommand = 'r', .onlyAddress = 15}, true, 15},
+        {"one answer lost", 6, 0, {.kind = kestrava::FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 16}, true, 15},
+        {"one cell never answered", 7, 0, {.kind = kestrava::FaultKind::Silence, .times = 100000, .onlyCommand = 'r', .onlyAddress = 30}, false, 10},
+        {"no fault", 8, 0, noDelay, true, 10},
     };
     for (const auto &line : lines) {
         SCOPED_TRACE(line.name);
@@ -138,20 +151,27 @@ TEST_F(ConnectBadInput, AStrayOrGarbledByteNeverBecomesATare)
         emu->setEeprom(30, 7);
         if (line.lateMs > 0)
             emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
-        emu->injectFault(line.fault);
+        if (line.fault.times > 0)
+            emu->injectFault(line.fault);
         ui.messages.clear();
         DeviceParameters = DeviceParameterSet{};
         Connect dlg(main);
         dlg.NumEditCommPort->setValue(line.port);
         dlg.cmdOK_Click();
-        if (ui.messages.empty()) {
+        if (line.read) {
+            EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('|').toStdString();
             EXPECT_EQ(DeviceParameters.XTare, -180.0);
             EXPECT_EQ(DeviceParameters.YTare, 45.0);
             EXPECT_EQ(DeviceParameters.UpdateTimeIncrement, 7);
         } else {
             EXPECT_EQ(ui.texts(), QStringList{FailureText});
         }
-        EXPECT_EQ(emu->armedFaults(), line.lateMs > 0 ? 1u : 0u); // the fault was met; only the delay is left
+        if (line.requests > 0) {
+            EXPECT_EQ(emu->commands().size(), std::size_t(line.requests));
+        }
+        if (line.fault.times == 1) {
+            EXPECT_EQ(emu->armedFaults(), line.lateMs > 0 ? 1u : 0u); // the fault was met; only the delay is left
+        }
         EXPECT_FALSE(ui.busy);
     }
 }

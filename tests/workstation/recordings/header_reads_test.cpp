@@ -160,17 +160,19 @@ TEST_F(HeaderReads, AStrayByteOnASlowLineNeverShiftsTheLaunchTime)
 
 // A group whose reply has the wrong length in each of its five reads stops
 // the download with its own message; later groups are not read and the
-// earlier values stay. A group that nothing answers is not read again.
+// earlier values stay. A group that nothing answers is not read again; one
+// whose reply is short with the same bytes twice (the device leaves a
+// request unanswered) is not read a third time.
 TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
 {
     KestravaOnPort emu(1);
     const char *const modeFailed = "Download MODE parameters were not retrieved! Download failed!";
     const struct { kestrava::FaultKind kind; int times; uint8_t command; int address; const char *message; size_t commandsSent; } cases[] = {
-        {kestrava::FaultKind::ShortReply, 5, 'r', 43, modeFailed, 10},
+        {kestrava::FaultKind::ShortReply, 2, 'r', 43, modeFailed, 4},
         {kestrava::FaultKind::LongReply, 5, 'r', 43, modeFailed, 10},
         {kestrava::FaultKind::Silence, 2, 'r', -1, modeFailed, 2},
-        // The mode read takes two reads, then five of 'l' and 'm'.
-        {kestrava::FaultKind::ShortReply, 5, 'l', -1, "Download FIRMWARE parameters were not retrieved! Download failed!", 14},
+        // The mode read takes two reads, then two of 'l' and 'm'.
+        {kestrava::FaultKind::ShortReply, 2, 'l', -1, "Download FIRMWARE parameters were not retrieved! Download failed!", 8},
     };
     for (const auto &c : cases) {
         FirmwareVersion = QStringLiteral("earlier");
@@ -179,6 +181,7 @@ TEST_F(HeaderReads, WrongLengthStopsAtThatGroup)
         window->mnuDownload_Click();
         EXPECT_EQ(ui.last().text, QLatin1String(c.message));
         EXPECT_EQ(emu->commandCount(), c.commandsSent);
+        EXPECT_EQ(emu->armedFaults(), 0u); // every read the fault hit was made, and no more
         EXPECT_EQ(FirmwareVersion, QStringLiteral("earlier"));
         EXPECT_TRUE(ui.dialogs.empty());
         EXPECT_TRUE(window->mnuDownload->isEnabled());

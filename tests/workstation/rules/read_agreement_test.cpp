@@ -83,21 +83,93 @@ TEST(ReadAgreement, ANewReadStartsItsCountAfresh)
     EXPECT_EQ(check.ended(true, "ab"), ReadVerdict::Take);
 }
 
-TEST(ReplyLatency, TheQuietWaitIsTwiceTheSlowestReplyWithinItsBounds)
+// Reads of counted bytes: the balance comes from the count; a read short
+// with the very bytes of an earlier short one is the device leaving a
+// request unanswered, and the attempt gives up there.
+struct CountedScript {
+    const char *name;
+    qsizetype asked;
+    std::vector<const char *> reads;
+    std::vector<ReadVerdict> verdicts;
+};
+
+void PrintTo(const CountedScript &c, std::ostream *os) { *os << c.name; }
+
+const CountedScript CountedScripts[] = {
+    {"TwoCleanAgree", 3, {"abc", "abc"}, {V::ReadAgain, V::Take}},
+    {"OneAnswerLostOnceIsReadAgain", 3, {"ab", "abc", "abc"}, {V::ReadAgain, V::ReadAgain, V::Take}},
+    {"TheSameAnswerMissingTwiceGivesUp", 3, {"ab", "ab"}, {V::ReadAgain, V::GiveUp}},
+    {"TheSameShortReadApartGivesUp", 3, {"ab", "abcd", "ab"}, {V::ReadAgain, V::ReadAgain, V::GiveUp}},
+    {"ShortInTwoWaysIsTheLine", 3, {"ab", "ac", "abc", "abc"}, {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::Take}},
+    // Too long the same way twice is a line that adds a byte: read on.
+    {"LongTwiceTheSameReadsOn", 3, {"abcd", "abcd", "abc", "abc"},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::Take}},
+    {"NothingGivesUpAtOnce", 3, {""}, {V::GiveUp}},
+    {"FiveWithoutAPairGiveUp", 2, {"a", "abc", "ab", "xb", "ay"},
+     {V::ReadAgain, V::ReadAgain, V::ReadAgain, V::ReadAgain, V::GiveUp}},
+};
+
+class CountedReadScripts : public testing::TestWithParam<CountedScript> {};
+
+TEST_P(CountedReadScripts, VerdictPerRead)
 {
-    const struct { std::vector<qint64> replies; int quietMs; } cases[] = {
-        {{}, ReplyLatency::QuietFloorMs},       // nothing seen yet
+    const CountedScript &s = GetParam();
+    ReadAgreement check;
+    check.begin();
+    for (std::size_t i = 0; i < s.reads.size(); ++i)
+        EXPECT_EQ(check.counted(QByteArray(s.reads[i]), s.asked), s.verdicts[i]) << "read " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, CountedReadScripts, testing::ValuesIn(CountedScripts),
+                         [](const testing::TestParamInfo<CountedScript> &info) { return std::string(info.param.name); });
+
+TEST(ReplyLatency, TheQuietWaitIsTwiceTheSlowestByteWithinItsBounds)
+{
+    const struct { std::vector<qint64> bytes; int quietMs; } cases[] = {
+        {{}, ReplyLatency::QuietFloorMs},         // nothing seen yet
         {{3, 16, 9}, ReplyLatency::QuietFloorMs}, // a cable or a USB adapter
         {{40, 120, 60}, 240},
-        {{200, 180}, 400},                       // a radio link
-        {{5000}, ReplyLatency::QuietCeilingMs},   // never longer than a few seconds
+        {{200, 180}, 400},                         // a radio link
+        {{5000}, ReplyLatency::QuietCeilingMs},     // never longer than a few seconds
     };
     for (const auto &c : cases) {
-        ReplyLatency latency;
-        for (qint64 ms : c.replies)
-            latency.seen(ms);
-        EXPECT_EQ(latency.quietMs(), c.quietMs) << c.replies.size();
+        ReadLatency read;
+        for (qint64 ms : c.bytes)
+            read.seen(ms);
+        EXPECT_EQ(read.quietMs(), c.quietMs) << c.bytes.size();
+        ReplyLatency line;
+        line.readTaken(read.seenMs());
+        EXPECT_EQ(line.quietMs(), c.quietMs) << c.bytes.size();
     }
+}
+
+// A port keeps what its last two taken reads showed: one slow answer slows
+// the next two reads, the third is back to the line's pace; a line slow on
+// every read stays slow; a read starts from the port and learns on.
+TEST(ReplyLatency, APortLetsOneSlowReadGoAndKeepsASlowLine)
+{
+    ReplyLatency port;
+    EXPECT_EQ(port.quietMs(), 100);
+    port.readTaken(900);
+    EXPECT_EQ(port.quietMs(), 1800);
+    port.readTaken(10);
+    EXPECT_EQ(port.quietMs(), 1800);
+    port.readTaken(10);
+    EXPECT_EQ(port.quietMs(), 100);
+
+    ReplyLatency slow;
+    for (int read = 0; read < 6; ++read) {
+        slow.readTaken(300);
+        EXPECT_EQ(slow.quietMs(), 600) << read;
+    }
+
+    ReadLatency read(slow.slowestMs());
+    EXPECT_EQ(read.quietMs(), 600); // from the port
+    read.seen(20);
+    EXPECT_EQ(read.quietMs(), 600);
+    EXPECT_EQ(read.seenMs(), 20);    // what the port keeps of it
+    read.seen(450);
+    EXPECT_EQ(read.quietMs(), 900);  // learnt within the read
 }
 
 } // namespace
