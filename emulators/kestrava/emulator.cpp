@@ -219,7 +219,8 @@ void Emulator::handle(const CommandRecord &record, std::int64_t now)
         std::copy(kept.begin(), kept.end(), m_model.pages.end() - static_cast<std::ptrdiff_t>(kept.size()));
 
     for (int i = 0; i < fx.strayBytes; ++i)
-        queueAt(now, noise()); // noise: no latency of the device's holds it back
+        // Noise: no latency of the device's holds it back.
+        queueAt(now, fx.strayByte >= 0 ? static_cast<std::uint8_t>(fx.strayByte) : noise());
     std::int64_t start = std::max(now + fx.delayMs * std::int64_t{1000}, m_replyTailUs);
     std::vector<std::uint8_t> line(static_cast<std::size_t>(fx.garbageBytes)); // garbage goes first
     for (std::uint8_t &b : line)

@@ -83,6 +83,8 @@ FaultEffect FaultQueue::take(std::uint8_t command, int page, int address)
             break;
         case FaultKind::Stray:
             effect.strayBytes += f.amount;
+            if (f.byte >= 0)
+                effect.strayByte = f.byte & 0xFF;
             break;
         case FaultKind::Lag:
             effect.lag = true;

@@ -29,7 +29,8 @@ enum class FaultKind {
                 // its bits inverted
     Stray,      // `amount` bytes nobody asked for (default 1) go out the moment
                 // the command is in, whatever Delay holds the reply back: noise
-                // on the line, which no latency of the device's holds back
+                // on the line, which no latency of the device's holds back;
+                // `byte` names them where the line adds the same byte each time
     Lag,        // the reply is held back and goes out in the place of the next
                 // command's reply, at its time; that reply is held in turn,
                 // and so on until a command whose reply is lost (Silence) takes
@@ -46,6 +47,7 @@ struct Fault {
     int onlyAddress = -1;         // -1 = any; else only a cell read or write ('r', 'p') of this address
     int gapMs = 0;                // SplitReply: the time between the pieces; 0 = the default
     int skip = 0;                 // the first `skip` commands it would apply to pass untouched
+    int byte = -1;                // Stray: the byte that goes out; -1 = noise
 };
 
 // What the armed faults do to the reply of one command, merged.
@@ -61,6 +63,7 @@ struct FaultEffect {
     int splitGapMs = 0;
     int garbleTo = -1; // -1 = not garbled, 0 = bits inverted, else the byte that comes instead
     int strayBytes = 0;
+    int strayByte = -1; // -1 = noise
     bool lag = false;
 
     bool any() const

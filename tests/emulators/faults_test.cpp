@@ -234,6 +234,21 @@ TEST(Faults, AStrayByteGoesAheadOfALateReply)
     EXPECT_GE(sentAt[1] - sentAt[0], 250000) << "the stray byte did not wait for the late reply";
 }
 
+// A line that adds the same byte after every command: each stray byte is the
+// one named, where noise differs from one to the next.
+TEST(Faults, AStrayByteCanBeTheSameEachTime)
+{
+    Emulator emu;
+    emu.setEeprom(20, 32);
+    emu.injectFault({.kind = FaultKind::Stray, .times = 3, .onlyCommand = 'r', .byte = 0x55});
+    PtyClient client(emu.portPath());
+    for (int n = 0; n < 3; ++n) {
+        client.sendCommand({'r', 20}, 12ms);
+        EXPECT_EQ(client.readExactly(2), (Bytes{0x55, 32})) << n;
+    }
+    EXPECT_EQ(emu.armedFaults(), 0u);
+}
+
 // A lag: from the lagging command on, each reply comes in the place of the
 // next command's, until a lost reply ends it; nothing comes before the next
 // command is in.

@@ -154,14 +154,20 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
 
 // A line that holds answers back (a radio or Bluetooth serial link), with a
 // stray byte beside an answer, or an answer garbled on the line: the dialog
-// shows the device's value or the message, never a byte the device did not
-// send; a late answer alone is waited for and shown.
+// shows the device's value or the message, as each line decides, never a
+// byte the device did not send; a late answer alone is waited for and shown.
+// With the same stray byte after every request (a line that adds it each
+// time) and answers later than the first read's wait, the first read holds only the stray byte; the next one sees
+// the late answers come, and every read after it waits for them: none of
+// them is one byte, so the read gives up.
 struct LateLine {
     const char *name;
     int lateMs;      // every answer this late
     int strayGapMs;  // -1: no stray byte; 0: one at once, ahead of the late answer;
                      // else one ahead of the answer, the answer this long after it
-    bool garbled = false; // the first answer lost, another byte in its place
+    bool garbled = false;     // the first answer lost, another byte in its place
+    bool strayEvery = false;  // the stray byte of strayGapMs 0 after every request
+    bool shown = true;        // the value is shown; else the message
 };
 
 void PrintTo(const LateLine &line, std::ostream *os) { *os << line.name; }
@@ -174,6 +180,7 @@ const LateLine LateLines[] = {
     {"StrayAtOnceAnswer600msLate", 600, 0},
     {"StrayThenTheAnswer250msAfterItOnA300msLine", 300, 250},
     {"GarbledAnswer", 0, -1, true},
+    {"StrayAfterEveryRequestAnswers310msLate", 310, 0, false, true, false},
 };
 
 class EepromToolLateLine : public EepromTool, public testing::WithParamInterface<LateLine> {};
@@ -189,7 +196,10 @@ TEST_P(EepromToolLateLine, NeverShowsAStrayByteAsTheValue)
     if (line.lateMs > 0)
         emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = line.lateMs});
     if (line.strayGapMs == 0)
-        emu->injectFault({.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r'});
+        emu->injectFault({.kind = kestrava::FaultKind::Stray,
+                          .times = line.strayEvery ? 100000 : 1,
+                          .onlyCommand = 'r',
+                          .byte = line.strayEvery ? 0x55 : -1});
     if (line.strayGapMs > 0) {
         emu->injectFault({.kind = kestrava::FaultKind::Garbage, .amount = 1, .onlyCommand = 'r'});
         emu->injectFault({.kind = kestrava::FaultKind::SplitReply, .onlyCommand = 'r', .gapMs = line.strayGapMs});
@@ -198,12 +208,14 @@ TEST_P(EepromToolLateLine, NeverShowsAStrayByteAsTheValue)
         emu->injectFault({.kind = kestrava::FaultKind::Garble, .amount = 7, .onlyCommand = 'r'});
     EEPROM d;
     d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }, 30000));
-    const bool shownValue = d.txtValue->text() == QStringLiteral("173") && ui.messages.empty();
-    const bool toldFailure = d.txtValue->text().isEmpty() && ui.texts() == QStringList{LengthError};
-    const bool faultless = line.strayGapMs < 0 && !line.garbled;
-    EXPECT_TRUE(faultless ? shownValue : shownValue || toldFailure)
-        << "shown: " << d.txtValue->text().toStdString() << ", messages: " << ui.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }, 120000));
+    if (line.shown) {
+        EXPECT_EQ(d.txtValue->text(), QStringLiteral("173"));
+        EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('|').toStdString();
+    } else {
+        EXPECT_EQ(d.txtValue->text(), QString());
+        EXPECT_EQ(ui.texts(), QStringList{LengthError});
+    }
     EXPECT_FALSE(ui.busy);
     EXPECT_FALSE(d.MSComm1->PortOpen());
 }
