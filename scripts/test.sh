@@ -19,9 +19,21 @@ cd "$build"
 # on a rerun is named at the end all the same, so that a flaky case shows.
 status=0
 ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3 || status=$?
-# ctest's log holds every run of every case: "i/n Test: <name>", later
-# "Test Passed." or "Test Failed.".
+# ctest's log holds every run of every case: "i/n Test: <name>", its output,
+# later "Test Passed." or "Test Failed.", or for a skipped case a line that
+# says the skip expression was found.
 log=Testing/Temporary/LastTest.log
+# A skipped case's output holds GoogleTest's "<file>:<line>: Skipped", then
+# the reason given, up to its "[  SKIPPED ]" line.
+skipped=""
+[ -f "$log" ] && skipped=$(awk '
+  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); inskip = 0; next }
+  /^\[  SKIPPED \] / || /^<end of output>$/ { inskip = 0; next }
+  inskip { if ($0 != "") reason[name] = reason[name] (reason[name] == "" ? "" : " ") $0; next }
+  /:[0-9]+: Skipped$/ { inskip = 1; reason[name] = ""; next }
+  /^Skip regular expression found/ { skip[name] = 1; next }
+  END { for (n in skip) print n ": " (reason[n] == "" ? "(no reason given)" : reason[n]) }
+' "$log" | sort)
 rerun=""
 [ -f "$log" ] && rerun=$(awk '
   /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
@@ -30,6 +42,12 @@ rerun=""
   END { for (n in failed) if (n in passed) print n }
 ' "$log" | sort)
 echo
+if [ -n "$skipped" ]; then
+  echo "Skipped: $(wc -l <<<"$skipped") case(s), each with its reason:"
+  sed 's/^/  /' <<<"$skipped"
+else
+  echo "No case was skipped."
+fi
 if [ -n "$rerun" ]; then
   echo "Passed only on a rerun: $(wc -l <<<"$rerun") case(s), each failed a run first (a starved machine, or a flaky case):"
   sed 's/^/  /' <<<"$rerun"

@@ -6,6 +6,22 @@
 
 namespace ws {
 
+namespace {
+
+// The items' buttons name their label's colour and the ground behind it in
+// every state: left to the style, a hovered or pressed button gets the
+// style's light panel under its white label. Under the mouse and pressed the
+// label turns black on a light panel, on which the icons keep their dark
+// strokes too; a greyed label stays legible on the bar. Of rules that match
+// alike the last wins, so a disabled button under the mouse stays greyed.
+const char *const ItemButtonStyle =
+    "QToolButton { color: white; background: transparent; border: 1px solid transparent; border-radius: 3px; }"
+    "QToolButton:hover { color: black; background: rgb(228, 232, 238); border-color: rgb(60, 72, 96); }"
+    "QToolButton:pressed { color: black; background: rgb(200, 205, 215); border-color: rgb(60, 72, 96); }"
+    "QToolButton:disabled { color: rgb(205, 210, 220); background: transparent; border-color: transparent; }";
+
+} // namespace
+
 ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(4, 4, 4, 4);
@@ -14,11 +30,8 @@ ListBar::ListBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(th
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(96, 112, 140));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    pal.setColor(QPalette::ButtonText, Qt::white);
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(165, 175, 190));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(165, 175, 190));
     setPalette(pal);
+    setStyleSheet(QString::fromLatin1(ItemButtonStyle));
     setMinimumWidth(130);
 }
 
