@@ -146,13 +146,10 @@ public:
     // The emulator stops serving; the port path is gone afterwards.
     void hangUp();
     bool isHungUp() const;
-    // Discards bytes sent by the emulator that the workstation has not read.
-    // The emulator keeps such bytes across a close and reopen of the port
-    // (a real port would have lost what came while it was closed): tests that
-    // close a port with a reply in flight call this before the next exchange.
-    void discardUnreadReplies();
     // How often programs have opened and closed the port (two opens in a row
-    // without a close between may count as one).
+    // without a close between may count as one). Bytes sent that no program
+    // has read stay on the line across a close and reopen, as they stay in a
+    // USB adapter's buffer: a program that opens the port drops them itself.
     int portOpens() const;
     int portCloses() const;
 

@@ -270,12 +270,6 @@ bool Emulator::isHungUp() const
     return m_hungUp;
 }
 
-void Emulator::discardUnreadReplies()
-{
-    std::lock_guard lock(m_mutex);
-    m_pty->discardSlaveInput();
-}
-
 int Emulator::portOpens() const
 {
     std::lock_guard lock(m_mutex);

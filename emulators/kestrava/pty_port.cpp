@@ -89,12 +89,6 @@ void PtyPort::close()
     m_slave = m_master = -1;
 }
 
-void PtyPort::discardSlaveInput()
-{
-    if (m_slave >= 0)
-        ::tcflush(m_slave, TCIFLUSH);
-}
-
 PtyPort::Activity PtyPort::takePortActivity()
 {
     Activity activity;

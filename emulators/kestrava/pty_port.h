@@ -26,9 +26,6 @@ public:
     // so whoever holds the slave sees a hang-up.
     void close();
 
-    // Discards whatever waits unread on the slave side.
-    void discardSlaveInput();
-
     // Opens and closes of the slave by programs, watched through inotify
     // (-1 when the system offers no watch). Drain with takePortActivity()
     // when watchFd() is readable. Two identical events in a row (two opens

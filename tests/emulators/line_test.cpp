@@ -70,7 +70,7 @@ TEST(Line, CountsOpensAndClosesOfThePort)
         << emu.portOpens() << " opens, " << emu.portCloses() << " closes";
 }
 
-TEST(Line, RepliesLeftUnreadStayAcrossAReopenUntilDiscarded)
+TEST(Line, RepliesLeftUnreadStayAcrossAReopen)
 {
     Emulator emu;
     PtyClient client(emu.portPath());
@@ -79,14 +79,6 @@ TEST(Line, RepliesLeftUnreadStayAcrossAReopenUntilDiscarded)
     client.close();
     ASSERT_TRUE(client.open());
     EXPECT_EQ(client.readExactly(1), Bytes{0x66});
-
-    client.write({'f'});
-    ASSERT_TRUE(emu.waitForSent(2, 10s));
-    client.close();
-    emu.discardUnreadReplies();
-    ASSERT_TRUE(client.open());
-    client.write({'l'});
-    EXPECT_EQ(client.readExactly(2), (Bytes{0x08, 0x34}));
 }
 
 TEST(Line, LinkPointsToThePortAndGoesAwayWithTheEmulator)

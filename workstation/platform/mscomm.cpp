@@ -166,6 +166,10 @@ void MSComm::setPortOpen(bool open)
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    // A port opens empty: what the line brought while it was closed (the
+    // reply to a request nobody waits for any more, kept by the driver or a
+    // USB adapter) answers nothing asked from now on.
+    m_port->clear(QSerialPort::Input);
     m_everOpened = true;
     m_wakeCount = 0; // unknown: the next request sets it
     setWakeCount(1);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,6 +61,20 @@ QByteArray PtyPair::read(int minBytes, int timeoutMs)
             return out;
         pollfd p{m_master, POLLIN, 0};
         ::poll(&p, 1, 10);
+    }
+}
+
+bool PtyPair::waitUntilUnread(int count, int timeoutMs) const
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        int unread = 0;
+        if (::ioctl(m_slaveKeep, FIONREAD, &unread) == 0 && unread >= count)
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return false;
+        ::poll(nullptr, 0, 1);
     }
 }
 

@@ -19,6 +19,10 @@ public:
     void write(const QByteArray &bytes);
     // Everything the program sent so far (waits up to timeoutMs for at least minBytes).
     QByteArray read(int minBytes = 0, int timeoutMs = 3000);
+    // Blocks (no event runs) until the driver holds at least count bytes
+    // unread at the program's end, taken in from the kernel's flip buffers,
+    // whether the program has the port open or not; false after timeoutMs.
+    bool waitUntilUnread(int count, int timeoutMs = 120000) const;
 
 private:
     int m_master = -1;

@@ -107,8 +107,9 @@ TEST_F(LiveSamplerTest, LongRepliesAreDroppedAndFollowedByANewRequest)
         EXPECT_GE(requests(), 4u);
         for (const QByteArray &r : replies)
             EXPECT_EQ(r, QByteArray::fromHex("00c8012c0400")); // the dropped bytes were never used
+        // The reply to the request left open at the stop is on the line
+        // before the next start, whose open drops it.
         ASSERT_TRUE(waitUntil([&] { return emu->pendingOutput() == 0; }));
-        emu->discardUnreadReplies();
     }
 }
 

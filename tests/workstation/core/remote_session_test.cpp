@@ -1,5 +1,6 @@
 #include "kestrava_fixture.h"
 #include "scripted_sockets.h"
+#include "udp_peer.h"
 #include "udp_test_ports.h"
 #include "wait.h"
 #include "workstation/core/remote_session.h"
@@ -19,7 +20,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -28,31 +28,12 @@
 #include <QUdpSocket>
 
 using namespace ws;
+using testsupport::Peer;
 using testsupport::waitUntil;
 
 namespace {
 
 QString Num(int n) { return QString::number(n); }
-
-// The other PC: a plain socket on a loopback address.
-struct Peer {
-    explicit Peer(const char *address = "127.0.0.1", int port = 0)
-    {
-        socket.bind(QHostAddress(QString::fromLatin1(address)), quint16(port));
-    }
-    void send(const QByteArray &text, int port) { socket.writeDatagram(text, QHostAddress::LocalHost, quint16(port)); }
-    // Pumps events until count datagrams have come.
-    bool receive(int count)
-    {
-        return waitUntil([&] {
-            while (socket.hasPendingDatagrams())
-                got << socket.receiveDatagram().data();
-            return got.size() >= count;
-        });
-    }
-    QUdpSocket socket;
-    QList<QByteArray> got;
-};
 
 class RemoteSessionTest : public testsupport::WorkstationTest {
 protected:

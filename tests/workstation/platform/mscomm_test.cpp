@@ -147,3 +147,41 @@ TEST(MSComm, EventNeverRunsInsideAProcedure)
     EXPECT_EQ(events, 0);
     ASSERT_TRUE(waitUntil([&] { return events == 1; }));
 }
+
+// A port opens empty. The device answered a request after the program had
+// closed the port; the reply stays with the driver (a pseudo-terminal keeps
+// it, as a USB adapter does) and is no answer to anything asked after the
+// next open: whether the driver had taken it in or it was still in the
+// kernel's flip buffers when the port opened, nothing of it is read, and the
+// first receive event reads only what came after the open.
+TEST(MSComm, OpensWithNothingFromBeforeWaiting)
+{
+    const QByteArray late("\x00\x2e\x02\x88\x01\xc6", 6);
+    const QByteArray fresh("\x01\xdd\x00\x74\x01\xf0", 6);
+    const struct {
+        const char *name;
+        bool takenIn;
+    } cases[] = {{"taken in by the driver", true}, {"written just before the open", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyPair pty;
+        qputenv("COM1", pty.slavePath().toLocal8Bit());
+        MSComm comm;
+        comm.setCommPort(1);
+        comm.setRThreshold(6);
+        comm.setPortOpen(true);
+        comm.Output("a");
+        ASSERT_EQ(pty.read(1), QByteArray("a"));
+        comm.setPortOpen(false);
+        pty.write(late);
+        if (c.takenIn)
+            ASSERT_TRUE(pty.waitUntilUnread(late.size()));
+        QList<QByteArray> events;
+        QObject::connect(&comm, &MSComm::OnComm, [&] { events << comm.Input(); });
+        comm.setPortOpen(true);
+        EXPECT_TRUE(comm.Input().isEmpty());
+        pty.write(fresh);
+        ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }, 120000));
+        EXPECT_EQ(events, QList<QByteArray>{fresh});
+    }
+}

@@ -1,0 +1,234 @@
+// A live window started again after a stop. The device answers every
+// request, and the window asks again as soon as a reply is in, so sampling
+// stops with one request unanswered; its reply comes while the port is
+// closed and stays on the line (a pseudo-terminal keeps it, as a USB
+// adapter's buffer does). The next session must begin with its own first
+// reply and lose none.
+#include "live_window_fixture.h"
+
+#include "udp_peer.h"
+#include "udp_test_ports.h"
+#include "workstation/core/accelerometers_window.h"
+#include "workstation/core/angles_window.h"
+#include "workstation/core/calibrate_window.h"
+#include "workstation/core/remote_session.h"
+#include "workstation/core/shared_state.h"
+#include "workstation/platform/mscomm.h"
+#include "workstation/rules/angle_datagram.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
+using namespace ws;
+using testsupport::SentStamps;
+using testsupport::waitUntil;
+
+namespace {
+
+constexpr int Hang = 120000; // only a hang reaches this deadline
+// The second session gets this many replies, then its next request goes
+// unanswered: the loop falls silent and what it took is final.
+constexpr int Answered = 5;
+
+enum class Window { Accelerometers, Angles, Calibrate, RemoteSession };
+
+// What the device sends: the reply left over from the first session, the
+// second session's first reply and every reply after it; the last two as a
+// window takes them ("x,y,z" counts, "x,y" degrees).
+struct DeviceSamples {
+    std::uint8_t request;
+    std::vector<std::uint8_t> leftOver;
+    std::function<void(kestrava::Emulator &, bool first)> set;
+    QString first, later;
+};
+
+const DeviceSamples Accelerometer{
+    'a',
+    {0, 46, 2, 136, 1, 198}, // 46, 648, 454
+    [](kestrava::Emulator &emu, bool first) {
+        emu.setAccelerometers(first ? kestrava::AccelerometerCounts{477, 116, 496}
+                                    : kestrava::AccelerometerCounts{478, 117, 497});
+    },
+    QStringLiteral("477,116,496"),
+    QStringLiteral("478,117,497")};
+
+const DeviceSamples Angle{
+    'A',
+    {0x6A, 0xAA, 0x4F, 0x13}, // 150 and 55.6 degrees
+    [](kestrava::Emulator &emu, bool first) {
+        emu.setAngleWords(first ? kestrava::AngleWords{0x08BF, 0xBF25} : kestrava::AngleWords{0x7FFF, 0x8000});
+    },
+    QStringLiteral("12.3,-45.6"),
+    QStringLiteral("180,-90")};
+
+struct Restart {
+    const char *name;
+    Window window;
+    const DeviceSamples *samples;
+    bool paced; // the emulator at the real line rate
+};
+
+const Restart Restarts[] = {
+    {"Accelerometers", Window::Accelerometers, &Accelerometer, false},
+    {"AccelerometersAtTheLineRate", Window::Accelerometers, &Accelerometer, true},
+    {"Angles", Window::Angles, &Angle, false},
+    {"Calibrate", Window::Calibrate, &Accelerometer, false},
+    {"RemoteSessionSender", Window::RemoteSession, &Angle, false},
+};
+
+// A window under test, as the user works it.
+struct Live {
+    MSComm *port = nullptr;           // the port it samples on
+    std::function<void()> sample;     // clicks Sample
+    std::function<void()> keep;       // between the sessions: starts recording or sending
+    std::function<QStringList()> took; // what it recorded or sent since keep, one entry a sample
+    bool changesOnly = false;          // took holds a sample only where it differs from the one before
+    // Bytes it writes on a port of its own opening before it samples
+    // (Calibrate switches the shaker off), 0 for none.
+    std::size_t writesFirst = 0;
+};
+
+class LiveWindowRestart : public testsupport::LiveWindowTest, public testing::WithParamInterface<Restart> {
+protected:
+    void TearDown() override
+    {
+        delete window.data();
+        RemoteSession::SetSessionPorts(DefaultSendPort, DefaultReceivePort);
+        LiveWindowTest::TearDown();
+    }
+
+    Live open(Window kind)
+    {
+        startShell(kind == Window::RemoteSession); // the remote session is Talvorn's
+        CommPortNumber = 1;
+        switch (kind) {
+        case Window::Accelerometers: {
+            auto *w = place(new Accelerometers);
+            return recording(w->MSComm1, w->mnuSample, w->mnuSave);
+        }
+        case Window::Angles: {
+            auto *w = place(new Angles);
+            return recording(w->MSComm1, w->mnuSample, w->mnuSave);
+        }
+        case Window::Calibrate: {
+            auto *w = place(new Calibrate);
+            // Calibrate keeps no record: what it showed, each time it changed.
+            QObject::connect(w->txtZ, &QLineEdit::textChanged, w, [this, w](const QString &z) {
+                if (!z.isEmpty())
+                    shown << QStringList{w->txtX->text(), w->txtY->text(), z}.join(QLatin1Char(','));
+            });
+            Live live{w->MSComm1, [w] { w->mnuSample->trigger(); }, [this] { shown.clear(); },
+                      [this] { return shown; }};
+            live.changesOnly = true;
+            live.writesFirst = 3; // 'p', the shaker cell, 0
+            return live;
+        }
+        case Window::RemoteSession: {
+            const auto [senderPort, receiverPort] = testsupport::TwoFreeUdpPorts();
+            RemoteSession::SetSessionPorts(senderPort, receiverPort);
+            peer = std::make_unique<testsupport::Peer>("127.0.0.1", receiverPort);
+            auto *w = place(new RemoteSession);
+            EXPECT_TRUE(waitUntil([w] { return w->cmdReset->isEnabled(); }, Hang)); // the host is looked up
+            return {w->MSComm1, [w] { w->mnuSample->trigger(); }, [w] { w->optSend->click(); },
+                    [this] {
+                        peer->receive(0); // loopback datagrams are queued as they are sent
+                        QStringList angles;
+                        for (const QByteArray &d : peer->got) // "KSx/yKS"
+                            angles << QString::fromLatin1(d.mid(2, d.size() - 4)).replace(QLatin1Char('/'),
+                                                                                          QLatin1Char(','));
+                        return angles;
+                    }};
+        }
+        }
+        return {};
+    }
+
+    // The window under test, shown on its own.
+    template <class W> W *place(W *w)
+    {
+        window = w;
+        w->show();
+        return w;
+    }
+
+    // A window that records into a data file (Save).
+    Live recording(MSComm *port, QAction *mnuSample, QAction *mnuSave)
+    {
+        const QString path = QDir(programDir()).filePath(QStringLiteral("restart.qdf"));
+        return {port, [mnuSample] { mnuSample->trigger(); },
+                [this, path, mnuSave] {
+                    ui.queueFile(path);
+                    mnuSave->trigger();
+                },
+                [path] {
+                    QStringList samples;
+                    for (const QString &line : fileLines(path).mid(10)) // after the header
+                        samples << line.section(QLatin1Char(','), 1);
+                    return samples;
+                }};
+    }
+
+    QPointer<QWidget> window;
+    QStringList shown;
+    std::unique_ptr<testsupport::Peer> peer;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Windows, LiveWindowRestart, testing::ValuesIn(Restarts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
+{
+    const Restart &c = GetParam();
+    const DeviceSamples &s = *c.samples;
+    if (c.paced)
+        emu->setPacing(kestrava::Emulator::kLineBaud);
+    Live w = open(c.window);
+
+    // The first session stops while its third request waits for a reply.
+    emu->injectFault({.kind = kestrava::FaultKind::Silence, .onlyCommand = s.request, .skip = 2});
+    w.sample();
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }, Hang));
+    w.sample();
+    ASSERT_FALSE(w.port->PortOpen());
+    // That reply comes now, with the port closed; for a window that writes
+    // before it samples, once that write is whole, on the line when sampling
+    // opens the port.
+    const auto replyLate = [&] {
+        emu->sendUnsolicited(s.leftOver);
+        ASSERT_TRUE(emu->waitForOutputDrained(std::chrono::milliseconds(Hang)));
+    };
+    if (!w.writesFirst)
+        replyLate();
+
+    w.keep();
+    emu->injectFault({.kind = kestrava::FaultKind::Silence, .onlyCommand = s.request, .skip = Answered});
+    s.set(emu.emu(), true);
+    SentStamps handed(*w.port);
+    QObject::connect(w.port, &MSComm::Sent, window, [&] {
+        if (w.writesFirst && handed.bytes().size() == w.writesFirst)
+            replyLate();
+    });
+    emu->clearLog();
+    w.sample();
+    // The device has the first request (and so its reply) before the window
+    // reads anything: from here on it answers with the later values.
+    ASSERT_TRUE(emu->waitForCommands(handed.commands().size(), std::chrono::milliseconds(Hang)));
+    ASSERT_EQ(emu->commands().back().command, s.request);
+    s.set(emu.emu(), false);
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }, Hang));
+
+    // The request left unanswered is sent only after the reply before it was taken.
+    QStringList expected{s.first};
+    for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
+        expected << s.later;
+    EXPECT_EQ(w.took().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    for (const auto &m : ui.messages)
+        EXPECT_FALSE(m.text.contains(QStringLiteral("Number:"))) << qPrintable(m.text);
+}
