@@ -5,15 +5,23 @@
 // allows (see FloorMs), so that the ratio shows what the program adds. One
 // read a run: time several runs of the whole program side by side.
 //
-//   bench_configuration_read [--paced] [--late MS]
+// With --one-late MS, five reads in a row on one paced line: a clean one,
+// one in which a single reply comes MS late, and three clean ones. The
+// third after the slow one must be back at the pace of the first (goal:
+// within 1.25 times it): one slow answer slows the next two reads at most.
+//
+//   bench_configuration_read [--paced] [--late MS] [--one-late MS]
 #include "bench_support.h"
 #include "emulator.h"
 #include "faults.h"
+#include "workstation/core/configuration_window.h"
 #include "workstation/rules/device_protocol.h"
 #include "workstation/rules/eeprom_map.h"
 #include "workstation/rules/reply_latency.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,24 +51,20 @@ struct Result {
     bool ok = false;
 };
 
-Result run(ws::Main *main, bool paced, int lateMs)
+// One read: the window's opening (no window yet) or its File > Read.
+Result readOnce(ws::Main *main, ws::Configuration *window)
 {
-    kestrava::Emulator emu;
-    if (paced)
-        emu.setPacing(kestrava::Emulator::kLineBaud);
-    if (lateMs > 0)
-        emu.injectFault({.kind = kestrava::FaultKind::Delay, .times = 1000000, .amount = lateMs});
-    qputenv("COM1", QByteArray::fromStdString(emu.portPath()));
-    ws::CommPortNumber = 1;
     bench::BenchUi ui(QStringLiteral("Read completed!"));
     ws::setUi(&ui);
-
     Result r;
     const double cpu0 = bench::threadCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     QEventLoop loop;
     ui.loop = &loop;
-    main->mnuConfiguration_Click(); // opens the window, which starts reading
+    if (window)
+        window->mnuRead_Click();
+    else
+        main->mnuConfiguration_Click(); // opens the window, which starts reading
     QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit); // a read that never ends
     if (!ui.completed)
         loop.exec();
@@ -77,22 +81,69 @@ Result run(ws::Main *main, bool paced, int lateMs)
     return r;
 }
 
+Result run(ws::Main *main, bool paced, int lateMs)
+{
+    kestrava::Emulator emu;
+    if (paced)
+        emu.setPacing(kestrava::Emulator::kLineBaud);
+    if (lateMs > 0)
+        emu.injectFault({.kind = kestrava::FaultKind::Delay, .times = 1000000, .amount = lateMs});
+    qputenv("COM1", QByteArray::fromStdString(emu.portPath()));
+    ws::CommPortNumber = 1;
+    return readOnce(main, nullptr);
+}
+
+ws::Configuration *openedConfiguration()
+{
+    for (QMdiSubWindow *sub : ws::Frame()->area()->subWindowList())
+        if (auto *c = qobject_cast<ws::Configuration *>(sub->widget()))
+            return c;
+    return nullptr;
+}
+
+int runOneLate(ws::Main *main, int lateMs)
+{
+    kestrava::Emulator emu;
+    emu.setPacing(kestrava::Emulator::kLineBaud);
+    qputenv("COM1", QByteArray::fromStdString(emu.portPath()));
+    ws::CommPortNumber = 1;
+    std::vector<double> wallMs;
+    ws::Configuration *window = nullptr;
+    for (int n = 0; n < 5; ++n) {
+        if (n == 1)
+            emu.injectFault({.kind = kestrava::FaultKind::Delay, .amount = lateMs, .onlyCommand = 'r', .onlyAddress = 30});
+        const Result r = readOnce(main, window);
+        if (!r.ok)
+            return 1;
+        wallMs.push_back(r.wallMs);
+        window = window ? window : openedConfiguration();
+    }
+    std::printf("reads (ms): clean %.0f, one reply %d ms late %.0f, then %.0f %.0f %.0f; third after / clean %.3f "
+                "(goal <= 1.25)\n",
+                wallMs[0], lateMs, wallMs[1], wallMs[2], wallMs[3], wallMs[4], wallMs[4] / wallMs[0]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     bool paced = false;
-    int late = 0;
+    int late = 0, oneLate = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--paced"))
             paced = true;
         else if (!std::strcmp(argv[i], "--late") && i + 1 < argc)
             late = std::max(0, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--one-late") && i + 1 < argc)
+            oneLate = std::max(1, std::atoi(argv[++i]));
     }
     paced |= late > 0;
     QApplication app(argc, argv);
     bench::BenchShell shell;
+    if (oneLate > 0)
+        return runOneLate(shell.main, oneLate);
     const Result r = run(shell.main, paced, late);
     const double floor = FloorMs(paced, late);
     const double goal = late > 0 ? 1.05 : 1.20; // on a cable each of the 106 exchanges costs a receive event
