@@ -24,6 +24,7 @@
 #include "workstation/platform/mscomm.h"
 #include "workstation/platform/ui.h"
 #include "workstation/rules/eeprom_map.h"
+#include "workstation/rules/number_text.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -34,9 +35,10 @@ namespace ws {
 
 QString UnreliableReadText()
 {
-    return QStringLiteral("The configuration could not be read reliably: in five reads the Kestrava's replies did "
+    return QStringLiteral("The configuration could not be read reliably: in %1 reads the Kestrava's replies did "
                           "not match the requests. The fields keep the values they showed before the Read; check "
-                          "the cable and read again.");
+                          "the cable and read again.")
+        .arg(CountWord(ReadAgreement::ReadLimit));
 }
 
 void Configuration::Form_Load()

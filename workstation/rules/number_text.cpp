@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <stdlib.h>
 #include <string>
@@ -181,6 +182,15 @@ double LeadingNumberOrOverflow(const QString &text)
 double LeadingNumber(const QString &text)
 {
     return LeadingNumberLatin1(latin1View(text.toLatin1()));
+}
+
+QString CountWord(int count)
+{
+    static const char *const words[] = {"one", "two", "three", "four", "five",
+                                        "six", "seven", "eight", "nine", "ten"};
+    if (count < 1 || count > int(std::size(words)))
+        return QString::number(count);
+    return QString::fromLatin1(words[count - 1]);
 }
 
 double RoundHalfEven(double value, int decimals)

@@ -1,6 +1,6 @@
-// Numbers as the data files, datagrams and text boxes write them, the one
-// reader of decimal text (lenient: the leading number; strict: the whole
-// text), and the conversions that round halves to even and fail with an
+// Numbers as the data files, datagrams and text boxes write them, counts as
+// the messages spell them, the one reader of decimal text (lenient: the
+// leading number; strict: the whole text), and the conversions that round halves to even and fail with an
 // overflow error.
 #pragma once
 
@@ -36,6 +36,10 @@ struct WholeNumber {
 };
 WholeNumber ReadWholeNumber(std::string_view text);
 WholeNumber ReadWholeNumber(const QString &text);
+
+// A count as a sentence spells it: "one" to "ten", larger counts (and zero
+// or less) in digits.
+QString CountWord(int count);
 
 // Rounds to the given number of decimals, halves to even.
 double RoundHalfEven(double value, int decimals = 0);

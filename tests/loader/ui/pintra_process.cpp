@@ -86,15 +86,17 @@ Pintra::Run Pintra::run(const QStringList &args, const QString &comPort)
 // the emulator has dealt with the first once it has logged both.
 bool Pintra::targetSlept(size_t from) const
 {
+    if (!emulator) return false; // no target at all: none could have slept
     std::vector<bootemu::LogLine> log;
+    const auto sinceRun = [&] { return log.begin() + long(std::min(from, log.size())); };
     const auto polls = [&] {
         log = emulator->log();
-        return std::count_if(log.begin() + long(std::min(from, log.size())), log.end(),
+        return std::count_if(sinceRun(), log.end(),
                              [](const bootemu::LogLine &l) { return l.fromLoader && l.text == "*"; });
     };
     if (!testsupport::waitUntil([&] { return polls() >= 2; }, 30000)) return false;
-    const auto answer = std::find_if(log.begin() + long(from), log.end(),
-                                     [](const bootemu::LogLine &l) { return !l.fromLoader && l.text == "n"; });
+    const auto answer =
+        std::find_if(sinceRun(), log.end(), [](const bootemu::LogLine &l) { return !l.fromLoader && l.text == "n"; });
     return answer != log.end() && answer->overtaken;
 }
 

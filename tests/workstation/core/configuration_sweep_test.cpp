@@ -27,8 +27,14 @@ using testsupport::openConfiguration;
 using testsupport::waitUntil;
 
 namespace {
+// A read or a write still going this long has hung: a busy machine stretches
+// a read by many times, and only a hang should meet this deadline.
+constexpr int HangMs = 120000;
 const QString ReadDone = QStringLiteral("Read completed!");
 const QString WriteDone = QStringLiteral("Write completed!");
+const QString GaveUp = QStringLiteral(
+    "The configuration could not be read reliably: in five reads the Kestrava's replies did not match the requests. "
+    "The fields keep the values they showed before the Read; check the cable and read again.");
 
 // Every mapped cell holds a value of its own, each within its field's limits.
 kestrava::EepromImage fillDistinct(kestrava::Emulator &emu)
@@ -71,8 +77,25 @@ void writeShown(Configuration *c, testsupport::FakeUi &ui)
     ui.messages.clear();
     ASSERT_TRUE(c->mnuWrite->isEnabled());
     c->mnuWrite->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, 40000));
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, HangMs));
     EXPECT_EQ(ui.texts(), QStringList{WriteDone});
+}
+
+// The cells the read requests from the device's command `from` on, sweep by
+// sweep: each sweep begins with a request of the first cell.
+std::vector<std::vector<int>> sweepsRequested(const kestrava::Emulator &emu, std::size_t from = 0)
+{
+    std::vector<std::vector<int>> sweeps;
+    const auto commands = emu.commands();
+    for (std::size_t k = from; k < commands.size(); ++k) {
+        const kestrava::CommandRecord &cmd = commands[k];
+        if (cmd.command != 'r' || cmd.args.empty())
+            continue;
+        if (cmd.args.front() == SweepCells().front() || sweeps.empty())
+            sweeps.emplace_back();
+        sweeps.back().push_back(cmd.args.front());
+    }
+    return sweeps;
 }
 
 // Arms a stray byte on the read of a cell: it goes out alone, the cell's
@@ -118,9 +141,9 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
         if (read > 0)
             c->mnuRead->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
         if (!ui.shown(ReadDone)) {
-            EXPECT_EQ(ui.texts().last(), UnreliableReadText());
+            EXPECT_EQ(ui.texts().last(), GaveUp);
             EXPECT_FALSE(c->mnuWrite->isEnabled());
         }
     }
@@ -137,11 +160,13 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
 // the last cell there is one byte more than requests); some it cannot (a byte
 // lost with another in its place; a stray byte and an answer lost later in
 // the sweep, which balance). Either way the read is taken only from two
-// sweeps that agree, the faulty one passed over wherever it falls, and a
-// Write of what it showed gives the device back its own EEPROM.
+// sweeps that agree, the faulty one passed over wherever it falls (three
+// sweeps in all, the faulty one among them), and a Write of what it showed
+// gives the device back its own EEPROM.
 struct LineCase {
     const char *name;
-    int lateMs; // every reply this late
+    int lateMs;      // every reply this late
+    int faultySweep; // the sweep the fault falls in: 1 or 2
     void (*arm)(kestrava::Emulator &emu, int lateMs);
 };
 
@@ -150,10 +175,12 @@ void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
 
 const LineCase LineCases[] = {
     // Only the count after the last cell sees it.
-    {"StrayByteOnTheLastCell25ms", 25, [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
-    {"StrayByteOnTheLastCell40ms", 40, [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
+    {"StrayByteOnTheLastCell25ms", 25, 1,
+     [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
+    {"StrayByteOnTheLastCell40ms", 40, 1,
+     [](kestrava::Emulator &emu, int lateMs) { strayBeforeAnswer(emu, 109, lateMs); }},
     // Cell 20 holds 32; a 7 comes instead.
-    {"GarbledAnswer25ms", 25,
+    {"GarbledAnswer25ms", 25, 1,
      [](kestrava::Emulator &emu, int) {
          emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20});
      }},
@@ -161,24 +188,25 @@ const LineCase LineCases[] = {
     // byte in place of cell 14's answer, then every answer one cell late
     // (each comes only once the next request is in) until the answer to
     // cell 26 is lost.
-    {"StrayByteAndEveryAnswerOneCellLateUntilOneIsLost100ms", 100,
+    {"StrayByteAndEveryAnswerOneCellLateUntilOneIsLost100ms", 100, 1,
      [](kestrava::Emulator &emu, int) {
          emu.injectFault({.kind = FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14});
          emu.injectFault({.kind = FaultKind::Lag, .onlyCommand = 'r', .onlyAddress = 14});
          emu.injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 26});
      }},
-    // A fault in the second sweep only: the first and the third agree.
-    {"GarbledAnswerInTheSecondSweepOnly25ms", 25,
+    // A fault in the second sweep only: the first and the third agree,
+    // though not in a row.
+    {"GarbledAnswerInTheSecondSweepOnly25ms", 25, 2,
      [](kestrava::Emulator &emu, int) {
          emu.injectFault({.kind = FaultKind::Garble, .amount = 7, .onlyCommand = 'r', .onlyAddress = 20, .skip = 1});
      }},
-    {"StrayByteInTheSecondSweepOnly25ms", 25,
+    {"StrayByteInTheSecondSweepOnly25ms", 25, 2,
      [](kestrava::Emulator &emu, int) {
          emu.injectFault({.kind = FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 30, .skip = 1});
      }},
     // A radio link: the last answer comes 200 ms after its request, later
     // than any fixed quiet wait short enough for a cable.
-    {"SlowLineWithAStrayByteNearTheEnd200ms", 200,
+    {"SlowLineWithAStrayByteNearTheEnd200ms", 200, 1,
      [](kestrava::Emulator &emu, int) { strayBeforeAnswer(emu, 100, 30); }},
 };
 
@@ -197,14 +225,16 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     const std::size_t faults = emu->armedFaults();
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
-    // A faulty sweep besides the two that agree.
-    std::size_t reads = 0;
-    for (const auto &cmd : emu->commands())
-        reads += cmd.command == 'r';
-    EXPECT_GT(reads, 2 * SweepCells().size());
+    // The faulty sweep and the two that agree, each of those two whole: no
+    // fourth sweep to agree with the one just before it.
+    const auto sweeps = sweepsRequested(emu.emu());
+    ASSERT_EQ(sweeps.size(), 3u);
+    for (int sweep = 1; sweep <= 3; ++sweep)
+        if (sweep != line.faultySweep)
+            EXPECT_EQ(sweeps[std::size_t(sweep - 1)], SweepCells()) << "sweep " << sweep;
     expectShows(c, device);
     writeShown(c, ui);
     EXPECT_EQ(emu->eepromImage(), device);
@@ -216,11 +246,12 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
 {
     KestravaOnPort emu(1);
     const kestrava::EepromImage device = fillDistinct(emu.emu());
-    emu->injectFault({.kind = FaultKind::Garbage, .times = ReadAgreement::ReadLimit, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
+    emu->injectFault({.kind = FaultKind::Garbage, .times = 5, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
-    EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    EXPECT_EQ(ui.texts(), QStringList{GaveUp});
+    EXPECT_EQ(sweepsRequested(emu.emu()).size(), 5u); // the fifth void sweep gives up, not another
     // Nothing was read: the fields show what they did before, and there is
     // nothing to write.
     EXPECT_EQ(c->NumEdit(2)->Value(), 0);
@@ -233,7 +264,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
 
     ui.messages.clear();
     c->mnuRead->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     expectShows(c, device);
     const DeviceParameterSet afterRead = DeviceParameters;
@@ -241,12 +272,14 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
     // After a read, the values a user typed stay what they were too.
     c->NumEdit(31)->setValue(9);
     c->opt15Hz->setChecked(true);
-    emu->injectFault({.kind = FaultKind::Garbage, .times = ReadAgreement::ReadLimit, .amount = 1, .onlyCommand = 'r', .onlyAddress = 100});
+    emu->injectFault({.kind = FaultKind::Garbage, .times = 5, .amount = 1, .onlyCommand = 'r', .onlyAddress = 100});
+    const std::size_t before = emu->commands().size();
     ui.messages.clear();
     c->mnuRead->trigger();
     EXPECT_EQ(c->NumEdit(31)->Value(), 0); // cleared while reading
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
-    EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    EXPECT_EQ(ui.texts(), QStringList{GaveUp});
+    EXPECT_EQ(sweepsRequested(emu.emu(), before).size(), 5u);
     EXPECT_EQ(c->NumEdit(31)->Value(), 9);
     EXPECT_EQ(c->NumEdit(2)->Value(), 512);
     EXPECT_TRUE(c->opt15Hz->isChecked());

@@ -417,6 +417,8 @@ TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
             break;
         case Drop::InAPause:
             EXPECT_EQ((*device)->sentCount(), 3u * (c.page + 1)); // every report up to the pause, none after
+            // The window showed the progress, and none beyond the pause.
+            EXPECT_GE(lastPage, 0);
             EXPECT_LE(lastPage, c.page);
             break;
         case Drop::AtTheStartCommand:

@@ -19,6 +19,15 @@ TEST(NumberText, WritesThePlainDecimalForm)
         EXPECT_EQ(NumberText(c.v).toStdString(), c.text) << c.v;
 }
 
+TEST(NumberText, CountWordSpellsSmallCounts)
+{
+    const struct { int count; const char *text; } cases[] = {
+        {1, "one"}, {2, "two"}, {5, "five"}, {9, "nine"}, {10, "ten"}, {11, "11"}, {0, "0"}, {-3, "-3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CountWord(c.count).toStdString(), c.text) << c.count;
+}
+
 // Too large for any value is an overflow, not "no number"; too small is 0.
 TEST(NumberText, LeadingNumberOrOverflowTellsATooLargeNumber)
 {
