@@ -14,7 +14,7 @@ class MSComm;
 namespace ws::rec {
 
 // Runs a plan on an open control until two of its runs agree (at most
-// five runs, read_agreement.h). First drops what is waiting (and what
+// ReadAgreement::ReadLimit runs, read_agreement.h). First drops what is waiting (and what
 // follows until the line is quiet). Each run sends the requests with their
 // waits and takes the replies until the line has stayed quiet for longer
 // than the line has shown it may hold a reply back (reply_watch.h); it counts when exactly

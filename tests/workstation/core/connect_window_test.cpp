@@ -6,7 +6,6 @@
 #include "workstation/platform/app_settings.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/rules/read_agreement.h"
 #include "workstation_test.h"
 
 #include <QApplication>
@@ -90,8 +89,8 @@ TEST_P(ConnectWindow, OkReadsTheFiveCellsAndUnlocksTheDeviceCommands)
     EXPECT_FALSE(ui.busy);
 }
 
-// A short reply in every read (the device's or the line's): the read gives
-// up and locks what an earlier Connect had unlocked.
+// The same short reply in two reads (the device leaves a cell unanswered):
+// the read gives up there and locks what an earlier Connect had unlocked.
 TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
 {
     KestravaOnPort emu(1);
@@ -101,7 +100,7 @@ TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
         first.cmdOK_Click();
     }
     expectDeviceCommands(true);
-    emu->injectFault({.kind = kestrava::FaultKind::ShortReply, .times = ReadAgreement::ReadLimit, .onlyCommand = 'r',
+    emu->injectFault({.kind = kestrava::FaultKind::ShortReply, .times = 2, .onlyCommand = 'r',
                       .onlyAddress = 30});
     Connect dlg(main);
     dlg.cmdOK_Click();
@@ -110,6 +109,8 @@ TEST_P(ConnectWindow, ShortReplyLocksWhatAnEarlierConnectUnlocked)
     EXPECT_EQ(ui.last().title, QStringLiteral("Kestrava"));
     expectDeviceCommands(false);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(emu->armedFaults(), 0u);
+    EXPECT_EQ(emu->commands().size(), 10u + 10u); // the first Connect's two reads, then two
 }
 
 

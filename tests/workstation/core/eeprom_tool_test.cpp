@@ -6,7 +6,6 @@
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/instruments.h"
 #include "workstation/platform/mscomm.h"
-#include "workstation/rules/read_agreement.h"
 #include "workstation_test.h"
 
 #include <QApplication>
@@ -130,7 +129,7 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
     EEPROM d;
     const struct { const char *name; kestrava::FaultKind kind; int times; QStringList messages; QString shown; } cases[] = {
         {"one reply too long", kestrava::FaultKind::LongReply, 1, {}, QStringLiteral("42")},
-        {"every reply too long", kestrava::FaultKind::LongReply, ReadAgreement::ReadLimit, {LengthError}, QString()},
+        {"every reply too long", kestrava::FaultKind::LongReply, 5, {LengthError}, QString()},
         {"no answer", kestrava::FaultKind::Silence, 1, {LengthError}, QString()},
     };
     for (const auto &c : cases) {
