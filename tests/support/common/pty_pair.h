@@ -1,6 +1,8 @@
 // A raw pseudo-terminal pair for tests that play the device side by hand.
 #pragma once
 
+#include "wait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
     // Device side.
     void write(const QByteArray &bytes);
     // Everything the program sent so far (waits up to timeoutMs for at least minBytes).
-    QByteArray read(int minBytes = 0, int timeoutMs = 3000);
+    QByteArray read(int minBytes = 0, int timeoutMs = HangMs);
 
 private:
     int m_master = -1;
