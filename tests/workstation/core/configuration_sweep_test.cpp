@@ -71,7 +71,7 @@ void writeShown(Configuration *c, testsupport::FakeUi &ui)
     ui.messages.clear();
     ASSERT_TRUE(c->mnuWrite->isEnabled());
     c->mnuWrite->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, 40000));
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }));
     EXPECT_EQ(ui.texts(), QStringList{WriteDone});
 }
 
@@ -118,7 +118,7 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
         if (read > 0)
             c->mnuRead->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
         if (!ui.shown(ReadDone)) {
             EXPECT_EQ(ui.texts().last(), UnreliableReadText());
             EXPECT_FALSE(c->mnuWrite->isEnabled());
@@ -197,7 +197,7 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     const std::size_t faults = emu->armedFaults();
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
     // A faulty sweep besides the two that agree.
@@ -219,7 +219,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
     emu->injectFault({.kind = FaultKind::Garbage, .times = ReadAgreement::ReadLimit, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
     // Nothing was read: the fields show what they did before, and there is
     // nothing to write.
@@ -233,7 +233,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
 
     ui.messages.clear();
     c->mnuRead->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     expectShows(c, device);
     const DeviceParameterSet afterRead = DeviceParameters;
@@ -245,7 +245,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
     ui.messages.clear();
     c->mnuRead->trigger();
     EXPECT_EQ(c->NumEdit(31)->Value(), 0); // cleared while reading
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{UnreliableReadText()});
     EXPECT_EQ(c->NumEdit(31)->Value(), 9);
     EXPECT_EQ(c->NumEdit(2)->Value(), 512);
