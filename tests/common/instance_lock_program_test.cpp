@@ -14,6 +14,7 @@
 // as /tmp), whose links are followed by nothing but the lock itself.
 #include "child_file_size_limit.h"
 #include "program_in_folder.h"
+#include "wait.h"
 
 #include "common/instance_lock.h"
 #include "loader/platform/single_instance.h"
@@ -44,9 +45,6 @@ constexpr uid_t Nobody = 65534;
 // root, the program runs as this user (no account needed): neither root nor
 // Nobody, whose files stand for another user's.
 constexpr uid_t Unprivileged = 65533;
-// Far more than a start takes under the sanitizers on a busy machine; a
-// child that hangs is killed there.
-constexpr int ChildEndsWithinMs = 20000;
 // The exit status of a child that could not be given a full disk.
 constexpr int NoFullDisk = 77;
 // The exit status of a child that could not become the unprivileged user.
@@ -421,10 +419,10 @@ ChildRun runChild(const Program &program, Scene &scene)
         RunChildAs(p, scene.runAs); // never beside the two above: a child takes one modifier
     p.start(executable, program.arguments);
     ChildRun r;
-    r.ended = p.waitForFinished(ChildEndsWithinMs);
+    r.ended = p.waitForFinished(testsupport::HangMs); // a child that hangs is killed
     if (!r.ended) {
         p.kill();
-        p.waitForFinished();
+        p.waitForFinished(testsupport::HangMs);
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -472,7 +470,7 @@ TEST_P(LockThroughTheProgram, EndsAtOnceAndSaysOnlyWhatIsTrue)
         return;
 
     const ChildRun r = runChild(program, scene);
-    ASSERT_TRUE(r.ended) << "still running after " << ChildEndsWithinMs << " ms: killed\n" << qPrintable(r.err);
+    ASSERT_TRUE(r.ended) << "still running after " << testsupport::HangMs << " ms: killed\n" << qPrintable(r.err);
     if (scene.fullRuntime && r.exitCode == NoFullDisk && r.out.isEmpty())
         GTEST_SKIP() << "no mount namespace here for a full disk";
     ASSERT_FALSE(scene.runAs && r.exitCode == NoUser && r.out.isEmpty()) << "could not run as user " << scene.runAs;

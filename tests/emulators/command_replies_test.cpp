@@ -72,7 +72,7 @@ TEST_P(CommandReply, AnswersExactlyItsReply)
     client.sendCommand(c.command, std::chrono::milliseconds(gapMs));
     EXPECT_EQ(client.readExactly(c.reply.size()), c.reply);
 
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes(), c.reply) << "nothing beyond the reply";
     const auto cmds = emu.commands();
     ASSERT_EQ(cmds.size(), 1u);
@@ -93,7 +93,7 @@ TEST(CommandEffects, WriteStoresTheCellSilentlyAndReadGivesItBack)
     PtyClient client(emu.portPath());
     client.sendCommand({'p', 62, 0x02}, 12ms);
     client.sendCommand({'p', 63, 0x9A}, 12ms);
-    ASSERT_TRUE(emu.waitForCommands(2, 10s));
+    ASSERT_TRUE(emu.waitForCommands(2, Hang));
     EXPECT_EQ(emu.eepromWord(62), 0x029A);
     EXPECT_TRUE(emu.sentBytes().empty());
 
@@ -106,7 +106,7 @@ TEST(CommandEffects, StartLoggingIsRecordedWithoutReply)
     Emulator emu;
     PtyClient client(emu.portPath());
     const std::int64_t before = client.write({'X'});
-    ASSERT_TRUE(emu.waitForCommands(1, 10s));
+    ASSERT_TRUE(emu.waitForCommands(1, Hang));
     EXPECT_EQ(emu.startLoggingCount(), 1);
     EXPECT_GE(emu.lastStartLoggingUs(), before);
     EXPECT_EQ(emu.pendingOutput(), 0u);
@@ -119,7 +119,7 @@ TEST(CommandEffects, UnknownBytesAreLoggedAndIgnored)
     PtyClient client(emu.portPath());
     client.write({'Z', 0x00, 'f'});
     EXPECT_EQ(client.readExactly(1), Bytes{0x66});
-    ASSERT_TRUE(emu.waitForCommands(3, 10s));
+    ASSERT_TRUE(emu.waitForCommands(3, Hang));
     const auto cmds = emu.commands();
     EXPECT_FALSE(cmds[0].known);
     EXPECT_EQ(cmds[0].command, 'Z');
@@ -134,7 +134,7 @@ TEST(CommandEffects, SweepingSamplesMoveAndStayInRange)
     emu.setSweep(true);
     PtyClient client(emu.portPath());
     std::vector<Bytes> angles;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + Hang;
     while ((angles.size() < 2 || angles.front() == angles.back()) && std::chrono::steady_clock::now() < deadline) {
         client.write({'A'});
         angles.push_back(client.readExactly(4));

@@ -59,7 +59,7 @@ TEST(Erase, ErasesEveryPageAndReportsThemInOrderSpreadOverTheEraseTime)
 
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes().size(), kProgressBytes) << "silent after the progress";
     EXPECT_EQ(emu.eraseCount(), 1);
     for (int n : {0, 1, 20, 21, kPageCount - 1})
@@ -84,7 +84,7 @@ TEST(Erase, StartLoggingDuringTheEraseIsRecordedAndReadsWaitForItsEnd)
     client.write({'e'});
     client.write({'X'});
     client.sendCommand({'r', 30}, 12ms);
-    ASSERT_TRUE(emu.waitForCommands(3, 10s));
+    ASSERT_TRUE(emu.waitForCommands(3, Hang));
     EXPECT_EQ(emu.startLoggingCount(), 1);
 
     const Bytes all = client.readExactly(kProgressBytes + 1);
@@ -103,7 +103,7 @@ TEST(Erase, BytesPerPageAndSilenceAreSettable)
     emu.setPage(7, Page{});
     emu.injectFault({FaultKind::Silence, 1, 0, 'e'});
     client.write({'e'});
-    ASSERT_TRUE(emu.waitForCommands(2, 10s));
+    ASSERT_TRUE(emu.waitForCommands(2, Hang));
     EXPECT_EQ(emu.page(7), erasedPage()) << "a silent erase still erases";
     EXPECT_EQ(emu.pendingOutput(), 0u);
     EXPECT_EQ(emu.eraseCount(), 2);
@@ -119,7 +119,7 @@ TEST(Erase, ProgressInBurstsFallsSilentBetweenThem)
     PtyClient client(emu.portPath());
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes), pageReports(0, kPageCount - 1));
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
 
     const std::vector<ByteEvent> sent = sentEvents(emu);
     ASSERT_EQ(sent.size(), kProgressBytes);
@@ -145,7 +145,7 @@ TEST(Erase, AnIgnoredEraseLeavesThePagesAndSendsOnlyWhatAFaultAdds)
     PtyClient client(emu.portPath());
     client.write({'e'});
     EXPECT_EQ(client.readExactly(6).size(), 6u);
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes().size(), 6u);
     const auto events = emu.traffic();
     EXPECT_GE(events.back().timeUs - commandTime(emu, 'e'), 300000);
@@ -185,7 +185,7 @@ TEST(Erase, StrayBytesGoOutRightAfterTheReportOfTheirPage)
     emu.clearLog();
     client.write({'e'});
     EXPECT_EQ(client.readExactly(kProgressBytes + 3).size(), kProgressBytes + 3);
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     const std::vector<ByteEvent> sent = sentEvents(emu);
     ASSERT_EQ(sent.size(), kProgressBytes + 3);
     const std::size_t stray = 3 * 1024;
@@ -215,7 +215,7 @@ TEST(Erase, APauseAfterAPageComesAfterItsReportAndItsStrayBytes)
     const Bytes after = pageReports(1001, kPageCount - 1);
     expected.insert(expected.end(), after.begin(), after.end());
     EXPECT_EQ(client.readExactly(expected.size()), expected);
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
 
     const std::vector<ByteEvent> sent = sentEvents(emu);
     ASSERT_EQ(sent.size(), expected.size());
@@ -244,7 +244,7 @@ TEST(Erase, AReportCanBeChangedOrLostOnTheLine)
     for (const Bytes &part : {pageReports(703, 2044), Bytes{0x07, 0xFF, 0x65}, pageReports(2046, kPageCount - 1)})
         expected.insert(expected.end(), part.begin(), part.end());
     EXPECT_EQ(client.readExactly(expected.size()), expected);
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes().size(), expected.size());
 
     emu.clearEraseReportChanges();
@@ -265,7 +265,7 @@ TEST(Erase, ADeviceThatResetsSendsNothingMoreOfItsErase)
     PtyClient client(emu.portPath());
     client.write({'e'});
     EXPECT_EQ(client.readExactly(3 * 101), pageReports(0, 100));
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     client.sendCommand({'r', 30}, 12ms);
     EXPECT_EQ(client.readExactly(1), Bytes{3});
     EXPECT_EQ(emu.sentBytes().size(), 3u * 101 + 1);

@@ -48,8 +48,8 @@ TEST_P(ReplyLengthFault, ChangesOnlyTheNextReply)
     PtyClient client(emu.portPath());
 
     client.write({'A'});
-    ASSERT_TRUE(emu.waitForCommands(1, 10s));
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForCommands(1, Hang));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     const Bytes first = emu.sentBytes();
     ASSERT_EQ(first.size(), GetParam().replyLength);
     const std::size_t common = std::min(first.size(), kAngles.size());
@@ -72,7 +72,7 @@ TEST(Faults, LastForTheNextNCommands)
     for (int i = 0; i < 3; ++i)
         client.write({'f'});
     EXPECT_EQ(client.readExactly(1), Bytes{0x66});
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes(), Bytes{0x66}) << "only the third ping answered";
 }
 
@@ -100,7 +100,7 @@ TEST(Faults, CanBeLimitedToOnePage)
     client.sendCommand({'d', 0, 1}, 12ms);
     EXPECT_EQ(client.readExactly(kPageSize).size(), static_cast<std::size_t>(kPageSize));
     client.sendCommand({'d', 0, 2}, 12ms);
-    EXPECT_EQ(client.readExactly(kPageSize + 36, 2s).size(), static_cast<std::size_t>(kPageSize + 36));
+    EXPECT_EQ(client.readExactly(kPageSize + 36).size(), static_cast<std::size_t>(kPageSize + 36));
     EXPECT_EQ(emu.armedFaults(), 0u);
 }
 
@@ -190,7 +190,7 @@ TEST(Faults, GarbageComesBeforeTheReplyAndEvenWithoutOne)
 
     client.sendCommand({'p', 200, 1}, 12ms); // a write asks for nothing
     EXPECT_EQ(client.readExactly(5).size(), 5u);
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     EXPECT_EQ(emu.sentBytes().size(), 11u);
     EXPECT_EQ(emu.eeprom(200), 1);
 }
@@ -268,7 +268,7 @@ TEST(Faults, ALagSendsEachReplyAtTheNextCommandUntilOneIsLost)
         if (r.comes) {
             EXPECT_EQ(client.readExactly(1), Bytes{*r.comes});
         } else {
-            ASSERT_TRUE(emu.waitForCommands(2, 10s));
+            ASSERT_TRUE(emu.waitForCommands(2, Hang));
             EXPECT_TRUE(client.readExactly(1, 100ms).empty());
         }
     }
@@ -311,11 +311,11 @@ TEST(Faults, BabblingStreamsUntilStopped)
     EXPECT_EQ(client.readExactly(500).size(), 500u) << "a stream nobody asked for";
 
     emu.stopBabbling();
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     const std::size_t before = emu.sentBytes().size();
     client.write({'f'});
-    ASSERT_TRUE(emu.waitForSent(before + 1, 10s));
-    ASSERT_TRUE(emu.waitForOutputDrained(10s));
+    ASSERT_TRUE(emu.waitForSent(before + 1, Hang));
+    ASSERT_TRUE(emu.waitForOutputDrained(Hang));
     const Bytes sent = emu.sentBytes();
     EXPECT_EQ(sent.size(), before + 1) << "quiet again after the stop";
     EXPECT_EQ(sent.back(), 0x66);

@@ -75,7 +75,7 @@ TEST(Line, RepliesLeftUnreadStayAcrossAReopen)
     Emulator emu;
     PtyClient client(emu.portPath());
     client.write({'f'});
-    ASSERT_TRUE(emu.waitForSent(1, 10s));
+    ASSERT_TRUE(emu.waitForSent(1, Hang));
     client.close();
     ASSERT_TRUE(client.open());
     EXPECT_EQ(client.readExactly(1), Bytes{0x66});
@@ -114,7 +114,7 @@ TEST(Line, ShutsDownCleanlyInTheMiddleOfAnything)
     emu->setEraseProgress(3, 5s);
     PtyClient client(emu->portPath());
     client.write({'e', 'd', 0}); // an erase running, a command half received
-    ASSERT_TRUE(emu->waitForCommands(1, 10s));
+    ASSERT_TRUE(emu->waitForCommands(1, Hang));
     emu->startBabbling();
     emu.reset();
     EXPECT_TRUE(client.waitForHangUp());

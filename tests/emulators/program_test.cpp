@@ -30,9 +30,9 @@ TEST(Program, ServesOnItsLinkAndRemovesItAtExit)
     const QString link = dir.filePath("COM1");
     QProcess program;
     program.start(programPath(), {"--link", link, "--bin", "4"});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(program.waitForStarted(testsupport::HangMs));
     QByteArray out;
-    while (!out.contains('\n') && program.waitForReadyRead(10000))
+    while (!out.contains('\n') && program.waitForReadyRead(testsupport::HangMs))
         out += program.readAllStandardOutput();
     ASSERT_TRUE(out.startsWith("Kestrava emulator on /dev/pts/")) << out.toStdString();
     ASSERT_TRUE(std::filesystem::is_symlink(link.toStdString()));
@@ -50,7 +50,7 @@ TEST(Program, ServesOnItsLinkAndRemovesItAtExit)
     client.close();
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(testsupport::HangMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link.toStdString())));
@@ -85,9 +85,9 @@ TEST(Program, DemoServesARecordingAndMovingSamples)
         const QString link = dir.filePath("COM1");
         QProcess program;
         program.start(programPath(), QStringList{"--link", link} + c.args);
-        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(program.waitForStarted(testsupport::HangMs));
         QByteArray out;
-        while (!out.contains('\n') && program.waitForReadyRead(10000))
+        while (!out.contains('\n') && program.waitForReadyRead(testsupport::HangMs))
             out += program.readAllStandardOutput();
         ASSERT_TRUE(out.startsWith("Kestrava emulator on ")) << out.toStdString();
 
@@ -112,12 +112,12 @@ TEST(Program, DemoServesARecordingAndMovingSamples)
         for (const auto &[command, length] : {std::pair{'A', 4u}, std::pair{'a', 6u}}) {
             const Bytes first = ask(client, {std::uint8_t(command)}, length);
             ASSERT_EQ(first.size(), length);
-            EXPECT_TRUE(eventually([&] { return ask(client, {std::uint8_t(command)}, length) != first; }, 5s))
+            EXPECT_TRUE(eventually([&] { return ask(client, {std::uint8_t(command)}, length) != first; }))
                 << "the samples of '" << command << "' never change";
         }
         client.close();
         program.terminate();
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(testsupport::HangMs));
     }
 }
 
@@ -127,7 +127,7 @@ TEST(Program, RefusesUnknownOptions)
         GTEST_SKIP() << "kestrava-emulator not built";
     QProcess program;
     program.start(programPath(), {"--linear", "many"});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(testsupport::HangMs));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardOutput().contains("usage"));
 }

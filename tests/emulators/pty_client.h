@@ -3,6 +3,8 @@
 // bytes one at a time, reads with deadlines.
 #pragma once
 
+#include "wait.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,8 +15,11 @@ namespace emutest {
 
 using namespace std::chrono_literals;
 
+// The wait for something that must happen (see testsupport::HangMs).
+inline constexpr std::chrono::milliseconds Hang{testsupport::HangMs};
+
 // Polls cond every millisecond until it holds or the timeout passes.
-bool eventually(const std::function<bool()> &cond, std::chrono::milliseconds timeout = 10s);
+bool eventually(const std::function<bool()> &cond, std::chrono::milliseconds timeout = Hang);
 
 class PtyClient {
 public:
@@ -38,11 +43,11 @@ public:
 
     // Reads until count bytes have come or the deadline passes; returns
     // what came (fewer than count on a timeout).
-    std::vector<std::uint8_t> readExactly(std::size_t count, std::chrono::milliseconds timeout = 10s);
+    std::vector<std::uint8_t> readExactly(std::size_t count, std::chrono::milliseconds timeout = Hang);
     // Reads whatever is waiting now, without waiting.
     std::vector<std::uint8_t> readWaiting();
     // True once the line reports a hang-up (the emulator closed its side).
-    bool waitForHangUp(std::chrono::milliseconds timeout = 10s);
+    bool waitForHangUp(std::chrono::milliseconds timeout = Hang);
 
 private:
     std::string m_path;

@@ -29,7 +29,7 @@ TEST(TrafficLog, StampsEveryByteOfACommandWhenItArrives)
     Emulator emu;
     PtyClient client(emu.portPath());
     const auto written = sendLockstep(client, emu, {'p', 62, 2, 'p', 63, 0x9A});
-    ASSERT_TRUE(emu.waitForCommands(2, 10s));
+    ASSERT_TRUE(emu.waitForCommands(2, Hang));
 
     const auto cmds = emu.commands();
     ASSERT_EQ(cmds.size(), 2u);
@@ -99,7 +99,7 @@ TEST(TrafficLog, ListenerHearsCommandsAndReplies)
     PtyClient client(emu.portPath());
     client.sendCommand({'r', 30}, 12ms);
     EXPECT_EQ(client.readExactly(1).size(), 1u);
-    ASSERT_TRUE(emu.waitForSent(1, 10s));
+    ASSERT_TRUE(emu.waitForSent(1, Hang));
     std::lock_guard lock(m);
     EXPECT_EQ(lines, (std::vector<std::string>{"port opened", "rx 'r' 30", "tx 03"}));
 }

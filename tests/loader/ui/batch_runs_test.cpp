@@ -5,6 +5,7 @@
 
 #include "loader/platform/single_instance.h"
 #include "loader/rules/command_line.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,7 +138,7 @@ TEST_F(Pintra, UserWhoCantWriteTheProgramFolderKeepsOwnSettings)
     p.setWorkingDirectory(runtimeDir);
     p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                         QStringLiteral("--clear-groups"), program, QStringLiteral("/?")});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::HangMs));
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardOutput()).startsWith(Banner));
 
     QFile everyone(dir.filePath(QStringLiteral("pintra.ini")));

@@ -143,15 +143,15 @@ TEST_F(Pintra, LockLeftByAnInstanceThatDiedIsTakenOver)
     startTarget(asleep);
     QProcess waiting;
     start(waiting, {QStringLiteral("/S"), QStringLiteral("/T600000"), firmware()});
-    ASSERT_TRUE(waiting.waitForStarted());
+    ASSERT_TRUE(waiting.waitForStarted(testsupport::HangMs));
     // The banner comes once the lock is taken (and written whole).
     QByteArray said;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return (said += waiting.readAllStandardOutput()).contains("Vendrik"); },
-                                       60000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return (said += waiting.readAllStandardOutput()).contains("Vendrik"); }));
     pintra::SingleInstance probe(runtimeDir);
     EXPECT_EQ(probe.acquire(), common::InstanceLock::Outcome::Running); // held by the waiting run
     waiting.kill();
-    ASSERT_TRUE(waiting.waitForFinished());
+    ASSERT_TRUE(waiting.waitForFinished(testsupport::HangMs));
     ASSERT_TRUE(QFile::exists(probe.lockPath()));
 
     startTarget();

@@ -70,7 +70,7 @@ Pintra::Run Pintra::run(const QStringList &args, const QString &comPort)
         QProcess p;
         start(p, args, comPort);
         Run r;
-        r.finished = p.waitForFinished(120000);
+        r.finished = p.waitForFinished(testsupport::HangMs);
         if (!r.finished) p.kill();
         r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -94,7 +94,7 @@ bool Pintra::targetSlept(size_t from) const
         return std::count_if(sinceRun(), log.end(),
                              [](const bootemu::LogLine &l) { return l.fromLoader && l.text == "*"; });
     };
-    if (!testsupport::waitUntil([&] { return polls() >= 2; }, 30000)) return false;
+    if (!testsupport::waitUntil([&] { return polls() >= 2; })) return false;
     const auto answer =
         std::find_if(sinceRun(), log.end(), [](const bootemu::LogLine &l) { return !l.fromLoader && l.text == "n"; });
     return answer != log.end() && answer->overtaken;

@@ -1,6 +1,8 @@
 // A raw pseudo-terminal pair for tests that play the device side by hand.
 #pragma once
 
+#include "wait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -18,11 +20,11 @@ public:
     // Device side.
     void write(const QByteArray &bytes);
     // Everything the program sent so far (waits up to timeoutMs for at least minBytes).
-    QByteArray read(int minBytes = 0, int timeoutMs = 3000);
+    QByteArray read(int minBytes = 0, int timeoutMs = HangMs);
     // Blocks (no event runs) until the driver holds at least count bytes
     // unread at the program's end, taken in from the kernel's flip buffers,
     // whether the program has the port open or not; false after timeoutMs.
-    bool waitUntilUnread(int count, int timeoutMs = 120000) const;
+    bool waitUntilUnread(int count, int timeoutMs = HangMs) const;
 
 private:
     int m_master = -1;

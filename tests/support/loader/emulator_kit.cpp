@@ -1,6 +1,7 @@
 #include "emulator_kit.h"
 
 #include "common/com_port.h"
+#include "wait.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace loadertest {
 
 namespace {
 // Only an emulator that has stopped takes this long: the test fails then.
-constexpr std::chrono::seconds SettleLimit{30};
+constexpr std::chrono::milliseconds SettleLimit{testsupport::HangMs};
 } // namespace
 
 EmulatorKit::EmulatorKit(bootemu::BootloaderEmulator &emulator)
@@ -76,7 +77,7 @@ int EmulatorKit::Puts(int port, const char *text, int length)
 bool EmulatorKit::handled(uint64_t count)
 {
     if (m_emulator.waitUntilHandled(count, SettleLimit)) return true;
-    ADD_FAILURE() << "the bootloader emulator took nothing for " << SettleLimit.count() << " s";
+    ADD_FAILURE() << "the bootloader emulator took nothing for " << SettleLimit.count() << " ms";
     return false;
 }
 

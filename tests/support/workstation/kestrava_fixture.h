@@ -5,6 +5,7 @@
 #pragma once
 
 #include "emulator.h"
+#include "wait.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,9 +47,9 @@ public:
 
     // Pump events until the emulator has received count commands (unknown
     // bytes count as commands) / sent count bytes / sent everything queued.
-    bool waitForCommands(std::size_t count, int timeoutMs = 10000);
-    bool waitForSent(std::size_t count, int timeoutMs = 10000);
-    bool waitForOutputDrained(int timeoutMs = 10000);
+    bool waitForCommands(std::size_t count, int timeoutMs = HangMs);
+    bool waitForSent(std::size_t count, int timeoutMs = HangMs);
+    bool waitForOutputDrained(int timeoutMs = HangMs);
 
     // Every byte received, in order (e.g. {'p', 62, hi, 'p', 63, lo}).
     std::vector<std::uint8_t> receivedBytes() const { return m_emu.receivedBytes(); }

@@ -7,6 +7,7 @@
 #include "child_file_size_limit.h"
 #include "kestrava_fixture.h"
 #include "program_in_folder.h"
+#include "wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ ProgramRun runProgram(const QString &name, const QTemporaryDir &dir, const QStri
     testsupport::LimitFileSizeOfChild(p, Limit);
     p.start(program, {});
     ProgramRun r;
-    r.finished = p.waitForFinished(60000);
+    r.finished = p.waitForFinished(testsupport::HangMs);
     if (!r.finished)
         p.kill();
     r.status = p.exitStatus();

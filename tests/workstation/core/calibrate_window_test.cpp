@@ -142,7 +142,7 @@ TEST_F(CalibrateWindow, WriteStoresTheSixWordsOneBytePerTick)
     ASSERT_TRUE(emu.waitForCommands(1));
     ASSERT_TRUE(waitUntil([&] { return w->fraProgress->title() == QStringLiteral("Writing 3"); }));
     EXPECT_EQ(w->PBar->value(), 3);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(WriteDone); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(WriteDone); }));
 
     const std::vector<std::vector<std::uint8_t>> expected = {
         {'p', 2, 1},  {'p', 3, 244}, // X offset 500
@@ -223,7 +223,7 @@ TEST_F(CalibrateWindow, ALostPortEndsTheWriteWithOneReport)
         shownWhileOpen = int(ui.messages.size() - before);
     };
     w->mnuWrite->trigger();
-    ASSERT_TRUE(waitUntil([&] { return shownWhileOpen >= 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return shownWhileOpen >= 0; }));
     ui.onMessage = nullptr;
     pumpFor(700);
     EXPECT_EQ(shownWhileOpen, 0);

@@ -27,9 +27,6 @@ using testsupport::openConfiguration;
 using testsupport::waitUntil;
 
 namespace {
-// A read or a write still going this long has hung: a busy machine stretches
-// a read by many times, and only a hang should meet this deadline.
-constexpr int HangMs = 120000;
 const QString ReadDone = QStringLiteral("Read completed!");
 const QString WriteDone = QStringLiteral("Write completed!");
 const QString GaveUp = QStringLiteral(
@@ -77,7 +74,7 @@ void writeShown(Configuration *c, testsupport::FakeUi &ui)
     ui.messages.clear();
     ASSERT_TRUE(c->mnuWrite->isEnabled());
     c->mnuWrite->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, HangMs));
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }));
     EXPECT_EQ(ui.texts(), QStringList{WriteDone});
 }
 
@@ -141,7 +138,7 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
         if (read > 0)
             c->mnuRead->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
         if (!ui.shown(ReadDone)) {
             EXPECT_EQ(ui.texts().last(), GaveUp);
             EXPECT_FALSE(c->mnuWrite->isEnabled());
@@ -225,7 +222,7 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     const std::size_t faults = emu->armedFaults();
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 1u) << "of " << faults; // only the delay is left
     // The faulty sweep and the two that agree, each of those two whole: no
@@ -249,7 +246,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
     emu->injectFault({.kind = FaultKind::Garbage, .times = 5, .amount = 1, .onlyCommand = 'r', .onlyAddress = 30});
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{GaveUp});
     EXPECT_EQ(sweepsRequested(emu.emu()).size(), 5u); // the fifth void sweep gives up, not another
     // Nothing was read: the fields show what they did before, and there is
@@ -264,7 +261,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
 
     ui.messages.clear();
     c->mnuRead->trigger();
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     expectShows(c, device);
     const DeviceParameterSet afterRead = DeviceParameters;
@@ -277,7 +274,7 @@ TEST_F(ConfigurationSweepFaults, FiveVoidSweepsGiveUpAndKeepTheFieldsAsTheyWere)
     ui.messages.clear();
     c->mnuRead->trigger();
     EXPECT_EQ(c->NumEdit(31)->Value(), 0); // cleared while reading
-    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }, HangMs));
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
     EXPECT_EQ(ui.texts(), QStringList{GaveUp});
     EXPECT_EQ(sweepsRequested(emu.emu(), before).size(), 5u);
     EXPECT_EQ(c->NumEdit(31)->Value(), 9);

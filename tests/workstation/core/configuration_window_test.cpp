@@ -85,7 +85,7 @@ TEST_P(ConfigurationWindow, LoadSweepsTheCellsInOrderAndShowsThem)
     for (int item = 1; item <= 4; ++item)
         EXPECT_FALSE(NavItemEnabled(item));
 
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     std::vector<int> requested;
     for (const auto &cmd : emu->commands()) {
         ASSERT_EQ(cmd.command, 'r');
@@ -162,7 +162,7 @@ TEST_P(ConfigurationWindow, ShowOperationsUseTheLimitsAndDefaultsOfTheMap)
     KestravaOnPort emu(1);
     startShell(talvorn());
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     const DeviceParameterSet afterRead = DeviceParameters;
     struct Case { int cell; double min, max, def; };
     const Case cases[] = {
@@ -208,7 +208,7 @@ TEST_F(ConfigurationSweep, WrongLengthVoidsTheSweepAndReadsAgainFromTheFirstCell
     emu->injectFault({.kind = kestrava::FaultKind::LongReply, .amount = 1, .onlyCommand = 'r', .onlyAddress = 4});
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     std::vector<int> requested;
     for (const auto &cmd : emu->commands())
         requested.push_back(cmd.args.at(0));
@@ -278,7 +278,7 @@ TEST_F(ConfigurationSweep, AnotherSequenceOnTheCounterRefusesTheRead)
 
     ParamSequence::end(&calibration);
     c->mnuRead->trigger();
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     // The finished read gave the counter back.
     EXPECT_FALSE(ParamSequence::running());
 }
@@ -292,7 +292,7 @@ TEST_F(ConfigurationSweep, ToolsOpenTheLiveAndCalibrationWindows)
     Openers().Angles = [&] { opened << "angles"; };
     Openers().Calibrate = [&] { opened << "calibrate"; };
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     c->mnuAcc->trigger();
     c->mnuAngles->trigger();
     c->mnuCalibrate->trigger();
@@ -326,7 +326,7 @@ TEST_F(ConfigurationSweep, TypedValuesAreHeldToTheFieldLimits)
     KestravaOnPort emu(1);
     startShell();
     Configuration *c = openConfiguration(main);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(ReadDone); }));
     const struct { int cell; const char *typed; double value; } cases[] = {
         {2, "2000", 1024}, {14, "-500", -180}, {16, "95", 90}, {30, "0", 1}, {43, "9", 3}, {31, "abc", 16}};
     c->NumEdit(31)->setValue(16);

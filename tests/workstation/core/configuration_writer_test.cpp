@@ -33,7 +33,7 @@ using Bytes = std::vector<uint8_t>;
 Configuration *openAndRead(Main *main, testsupport::FakeUi &ui)
 {
     Configuration *found = testsupport::openConfiguration(main);
-    if (found && !waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }, 20000))
+    if (found && !waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }))
         return nullptr;
     return found;
 }
@@ -152,7 +152,7 @@ TEST_F(ConfigurationWriter, WholeWriteSendsFortyCommandsAtTheTickPace)
     EXPECT_EQ(c->PBar->maximum(), 44);
     int otherOwner = 0;
     EXPECT_FALSE(ParamSequence::tryBegin(CalibrationWriteName(), &otherOwner));
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Write completed!")); }, 40000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Write completed!")); }));
 
     const std::vector<Bytes> expected = {
         {'p', 2, 4},    {'p', 3, 0},    {'p', 4, 0},     {'p', 5, 0},    {'p', 6, 1},    {'p', 7, 66},
@@ -199,10 +199,10 @@ TEST_F(ConfigurationWriter, SkippedStepsTakeTheirTicksAndReturnStopsTheWrite)
     c->NumEdit(30)->setValue(9);
     c->mnuWrite->trigger();
     ParamIndex = 25; // the last steps before and after the skipped cells
-    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 27; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 27; }));
     EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 27"));
     EXPECT_EQ(c->PBar->value(), 25);
-    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 31; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 31; }));
     EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 31"));
     c->mnuReturn->trigger();
     ASSERT_TRUE(waitUntil([&] { return Frame()->area()->subWindowList().size() == 1; }));
@@ -223,11 +223,11 @@ TEST_F(ConfigurationWriter, FieldEditedBetweenItsTwoTicks)
     const std::size_t readCommands = emu->commandCount();
     c->NumEdit(2)->setValue(1024);
     c->mnuWrite->trigger();
-    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 3; }));
     EXPECT_EQ(c->fraProgress->title(), QStringLiteral("Writing 3"));
     EXPECT_EQ(c->PBar->value(), 1);
     c->NumEdit(2)->setValue(300);
-    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }));
     c->mnuReturn->trigger();
     ASSERT_TRUE(waitUntil([&] { return Frame()->area()->subWindowList().size() == 1; }));
     EXPECT_EQ(writesAfter(emu.emu(), readCommands), (std::vector<Bytes>{{'p', 2, 4}, {'p', 3, 44}}));
@@ -254,7 +254,7 @@ TEST_F(ConfigurationWriter, RefusedBytesAreReportedAndTheEndSaysTheWriteDidNotCo
     };
     c->mnuWrite->trigger();
     ParamIndex = 30;
-    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !c->writing(); }));
     ui.onMessage = nullptr;
     ASSERT_EQ(ui.messages.size(), 4u) << ui.texts().join("\n").toStdString();
     for (int k = 0; k < 3; ++k)
@@ -292,11 +292,11 @@ TEST_F(ConfigurationWriter, ALostPortEndsTheWriteAtOnceWithOneReport)
         ui.messages.clear();
         c->mnuWrite->trigger();
         if (k.inTheTick) {
-            ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return ParamIndex == 4; }));
             emu->hangUp();
             c->TimerWrite_Timer(); // before the event loop has heard of it
         }
-        ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }));
         testsupport::pumpFor(1200);
         ASSERT_EQ(ui.messages.size(), 1u) << ui.texts().join("\n").toStdString();
         const QString text = ui.last().text;

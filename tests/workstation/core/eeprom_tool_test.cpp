@@ -64,7 +64,7 @@ TEST(NumericKeyFilterTest, TabAndShiftTabLeaveTheValueBox)
 {
     EEPROM d;
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, testsupport::HangMs));
     d.activateWindow();
     const struct { Qt::Key key; Qt::KeyboardModifiers mods; } keys[] = {{Qt::Key_Tab, Qt::NoModifier},
                                                                        {Qt::Key_Backtab, Qt::ShiftModifier}};
@@ -138,7 +138,7 @@ TEST_F(EepromTool, WrongLengthOrNoAnswerIsReportedAndTheDialogStaysUsable)
         emu->injectFault({.kind = c.kind, .times = c.times, .onlyCommand = 'r'});
         ui.onMessage = [](const testsupport::ShownMessage &) { testsupport::pumpFor(350); }; // box open a while
         d.cmdRead_Click();
-        ASSERT_TRUE(waitUntil([&] { return idle(d); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return idle(d); }));
         ui.onMessage = nullptr;
         EXPECT_EQ(ui.texts(), c.messages); // one check, never a second one inside the box
         EXPECT_EQ(d.txtValue->text(), c.shown);
@@ -207,7 +207,7 @@ TEST_P(EepromToolLateLine, NeverShowsAStrayByteAsTheValue)
         emu->injectFault({.kind = kestrava::FaultKind::Garble, .amount = 7, .onlyCommand = 'r'});
     EEPROM d;
     d.cmdRead_Click();
-    ASSERT_TRUE(waitUntil([&] { return idle(d); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return idle(d); }));
     if (line.shown) {
         EXPECT_EQ(d.txtValue->text(), QStringLiteral("173"));
         EXPECT_TRUE(ui.messages.empty()) << ui.texts().join('|').toStdString();
@@ -289,7 +289,7 @@ TEST_F(EepromTool, OpensFromTheConfigurationToolsMenuAtAddressTwo)
     KestravaOnPort emu(1);
     startShell();
     main->mnuConfiguration_Click();
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(QStringLiteral("Read completed!")); }));
     Configuration *c = nullptr;
     for (QMdiSubWindow *sub : frame->area()->subWindowList())
         if (auto *w = qobject_cast<Configuration *>(sub->widget()))

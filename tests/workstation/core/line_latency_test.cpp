@@ -35,8 +35,6 @@ void PrintTo(Reader r, std::ostream *os)
     *os << (r == Reader::Connect ? "Connect" : r == Reader::EepromTool ? "EepromTool" : "Configuration");
 }
 
-constexpr int WindowWaitMs = 120000; // only a hang takes that long
-
 class LineLatencyTest : public testsupport::WorkstationTest {
 protected:
     void SetUp() override
@@ -63,7 +61,7 @@ protected:
             EEPROM tool(main);
             tool.NumEditAddress->setValue(30);
             tool.cmdRead_Click();
-            if (!waitUntil([&] { return tool.cmdRead->isEnabled(); }, WindowWaitMs))
+            if (!waitUntil([&] { return tool.cmdRead->isEnabled(); }))
                 return false;
             return ui.messages.empty() && tool.txtValue->text() == QStringLiteral("7");
         }
@@ -74,7 +72,7 @@ protected:
             if (m_configuration)
                 c->mnuRead_Click();
             m_configuration = c;
-            if (!waitUntil([&] { return !ui.messages.empty(); }, WindowWaitMs))
+            if (!waitUntil([&] { return !ui.messages.empty(); }))
                 return false;
             return ui.texts() == QStringList{QStringLiteral("Read completed!")};
         }

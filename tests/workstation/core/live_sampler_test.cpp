@@ -248,7 +248,7 @@ TEST_F(LiveSamplerTest, ALostLineEndsSamplingWithOneReport)
     ASSERT_TRUE(waitUntil([&] { return replies.size() >= 3; }));
     const QString port = emu.path();
     emu->hangUp();
-    ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !ui.messages.empty(); }));
     pumpFor(300);
     EXPECT_EQ(lost, 1);
     ASSERT_EQ(ui.messages.size(), 1u);

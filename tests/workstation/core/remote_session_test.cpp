@@ -323,7 +323,7 @@ TEST_F(RemoteSessionTest, HostNamesAreLookedUpWithoutWaitingAndResetWaitsForTheA
         w->txtRH5->setText(QString::fromLatin1(h.host));
         w->cmdReset->click();
         EXPECT_FALSE(w->cmdReset->isEnabled());
-        ASSERT_TRUE(waitUntil([&] { return w->cmdReset->isEnabled(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return w->cmdReset->isEnabled(); }));
         EXPECT_EQ(ui.messages.size(), h.found ? 0u : 1u);
         if (!h.found) {
             EXPECT_EQ(ui.last().text, QStringLiteral("The remote host \"no-such-host.invalid\" cannot be found."));

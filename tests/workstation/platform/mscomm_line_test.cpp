@@ -84,7 +84,7 @@ TEST(MSCommLine, AHangUpClosesThePortAndRaisesTheEvent)
     comm->Output("f");
     ASSERT_TRUE(emu.waitForOutputDrained());
     emu->hangUp();
-    ASSERT_TRUE(waitUntil([&] { return !events.empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<int>{MSComm::comEventPortLost});
     EXPECT_FALSE(comm->PortOpen());
     EXPECT_TRUE(comm->LineLost());
@@ -123,7 +123,7 @@ TEST(MSCommLine, TheOwnerMayGoInsideTheEvent)
             emu->hangUp();
         else
             emu->sendUnsolicited({1, 2, 3});
-        ASSERT_TRUE(waitUntil([&] { return owner.isNull(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return owner.isNull(); }));
         pumpFor(100);
         EXPECT_EQ(events, 1);
     }

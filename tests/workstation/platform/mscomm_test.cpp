@@ -15,12 +15,12 @@ namespace {
 
 // Blocks as a procedure does (no event runs) until the control holds count
 // bytes: a pseudo-terminal hands written bytes to the other end on its own
-// schedule, late on a busy machine. False after 10 s.
+// schedule, late on a busy machine. False only on a hang.
 bool holdsWithoutEvents(MSComm &comm, int count)
 {
     QElapsedTimer clock;
     clock.start();
-    while (comm.InBufferCount() < count && clock.elapsed() < 10000) {
+    while (comm.InBufferCount() < count && clock.elapsed() < testsupport::HangMs) {
         comm.WaitForInput(100); // returns at once while a byte waits
         Delay(1);
     }
@@ -89,7 +89,7 @@ TEST(MSComm, ReadAfterABlockingDelaySeesEveryByte)
     QByteArray got;
     QElapsedTimer clock;
     clock.start();
-    while (got.size() < 3 && clock.elapsed() < 10000) {
+    while (got.size() < 3 && clock.elapsed() < testsupport::HangMs) {
         Delay(5);
         got += comm.Input();
     }

@@ -55,7 +55,7 @@ TEST_F(Download, PacedDownloadGetsBackInStepAfterEveryWrongReply)
     open();
     ui.queueFile(dataPath(QStringLiteral("paced.qdf")));
     window->mnuDownload_Click();
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, 4 * DownloadMs));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }));
     EXPECT_EQ(emu->armedFaults(), 0u);
     EXPECT_TRUE(ui.shown(Completed));
     expectPageLines(linesOf(dataPath(QStringLiteral("paced.qdf"))), 1, 12, emu.emu());
@@ -90,15 +90,15 @@ protected:
             const auto pages = requestedPages(emu.emu());
             return std::count(pages.begin(), pages.end(), page);
         };
-        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 1; }, DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 1; }));
         Fault slowRepeat{FaultKind::Delay, 1, 300}; // for the next request: the watchdog's repeat
         slowRepeat.onlyPage = Late;
         emu->injectFault(slowRepeat);
-        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 2; }, DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return asked(Late) == 2; }));
         const QByteArray page = pageBytes(emu.emu(), Late);
         emu->sendUnsolicited(std::vector<std::uint8_t>(page.begin(), page.end())); // the first request's answer, late
 
-        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }));
         EXPECT_TRUE(ui.shown(Completed));
         expectPageLines(linesOf(dataPath(QStringLiteral("repeat.qdf"))), 1, 6, emu.emu());
         expectAllAnsweredBeforeFirstRequest(emu.emu(), Late + 1);
@@ -142,7 +142,7 @@ TEST_F(RunningDownload, DeviceThatHangsUpEndsTheDownloadAndSaysWhy)
     startLong();
     const QString port = (*emu).path();
     (*emu)->hangUp();
-    ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }, 6000));
+    ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }));
     const QString text = ui.messages.at(messagesBefore).text;
     EXPECT_TRUE(text.contains(QStringLiteral("Number: 8020\r\n"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("COM1 (%1)").arg(port))) << qPrintable(text);
@@ -166,7 +166,7 @@ protected:
     // message naming the file and that page; what the file holds is whole.
     void expectStoppedOnce(int number)
     {
-        ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }, DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > messagesBefore; }));
         const QString path = QDir::toNativeSeparators(dataPath(QStringLiteral("long.qdf")));
         const QString text = ui.messages.at(messagesBefore).text;
         EXPECT_TRUE(text.contains(QStringLiteral("Number: %1\r\nSource: WriteDownloadPagesToFile\r\n").arg(number)))
@@ -226,7 +226,7 @@ TEST_F(Download, AReplyThatComesWhileTheWatchdogsBoxIsOpenIsTaken)
     open();
     ui.queueFile(dataPath(QStringLiteral("box.qdf")));
     window->mnuDownload_Click();
-    ASSERT_TRUE(waitUntil([&] { return requestedPages(emu.emu()).size() == 3; }, DownloadMs));
+    ASSERT_TRUE(waitUntil([&] { return requestedPages(emu.emu()).size() == 3; }));
     window->MSComm1->setPortOpen(false); // the watchdog's request will fail
     bool pendingWhileOpen = false;
     bool acted = false;
@@ -240,7 +240,7 @@ TEST_F(Download, AReplyThatComesWhileTheWatchdogsBoxIsOpenIsTaken)
         pendingWhileOpen = waitUntil([&] { return window->MSComm1->InBufferCount() >= PageSize; });
         testsupport::pumpFor(100); // the receive event comes and must wait for the box
     };
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }));
     EXPECT_TRUE(pendingWhileOpen);
     expectPageLines(linesOf(dataPath(QStringLiteral("box.qdf"))), 1, 3, emu.emu());
 }

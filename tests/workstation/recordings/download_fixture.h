@@ -35,7 +35,6 @@ namespace downloadtest {
 
 inline const QString Completed = QStringLiteral("Download completed!");
 inline const QString GraphOffer = QStringLiteral("Would you like to graph this download immediately?");
-inline constexpr int DownloadMs = 30000;
 
 inline QStringList linesOf(const QString &path)
 {
@@ -91,7 +90,7 @@ protected:
         ui.queueAnswer(graphAnswer);
         window->mnuDownload_Click();
         ASSERT_TRUE(window->downloading()) << qPrintable(ui.texts().join('|'));
-        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }));
     }
     void expectIdle()
     {
@@ -131,8 +130,7 @@ protected:
         ui.queueFile(dataPath(QStringLiteral("long.qdf")));
         window->mnuDownload_Click();
         ASSERT_TRUE(window->downloading());
-        ASSERT_TRUE(waitUntil([&] { return linesOf(dataPath(QStringLiteral("long.qdf"))).size() >= 15; },
-                              DownloadMs));
+        ASSERT_TRUE(waitUntil([&] { return linesOf(dataPath(QStringLiteral("long.qdf"))).size() >= 15; }));
         messagesBefore = ui.messages.size();
     }
     // The page lines written so far are whole and in page order from 1.

@@ -103,7 +103,7 @@ TEST_F(Download, WrongLengthRepliesAskForTheSamePageAgain)
             if (!window->txtBufferLen->text().isEmpty() && !lengths.contains(window->txtBufferLen->text()))
                 lengths << window->txtBufferLen->text();
             return ui.shown(GraphOffer);
-        }, DownloadMs));
+        }));
         if (c.length) {
             EXPECT_TRUE(lengths.contains(QLatin1String(c.length))) << qPrintable(lengths.join(' '));
         }
@@ -122,10 +122,10 @@ TEST_F(Download, WatchdogAsksAgainAfterTwoSecondsOfSilence)
     ui.queueAnswer(Answer::Ok);
     ui.queueAnswer(Answer::No);
     window->mnuDownload_Click();
-    ASSERT_TRUE(waitUntil([&] { return window->lblWarning->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return window->lblWarning->isVisible(); }));
     EXPECT_EQ(window->lblWarning->text(), QStringLiteral("Comm failure: attempting re-sample"));
     EXPECT_GE(window->txtTimer->text().toInt(), 1);
-    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }, DownloadMs));
+    ASSERT_TRUE(waitUntil([&] { return ui.shown(GraphOffer); }));
     EXPECT_FALSE(window->lblWarning->isVisible());
     EXPECT_EQ(requestedPages(emu.emu()), (std::vector<int>{0, 0, 1, 2, 3}));
     expectPageLines(linesOf(dataPath(QStringLiteral("quiet.qdf"))), 1, 2, emu.emu());

@@ -276,7 +276,7 @@ protected:
     }
     // Launches and follows the erase captions until a message other than the
     // question comes; returns its text.
-    QString launchUntilTold(int withinMs = 20000)
+    QString launchUntilTold(int withinMs = testsupport::HangMs)
     {
         ui.messages.clear();
         stamps->clear();
@@ -342,7 +342,7 @@ protected:
     // When the device sent its last byte, once it has sent them all.
     std::int64_t lastSentUs()
     {
-        EXPECT_TRUE((*device)->waitForOutputDrained(std::chrono::seconds(10)));
+        EXPECT_TRUE((*device)->waitForOutputDrained(std::chrono::milliseconds(testsupport::HangMs)));
         const auto traffic = (*device)->traffic();
         for (auto e = traffic.rbegin(); e != traffic.rend(); ++e)
             if (e->sent)
@@ -576,7 +576,7 @@ TEST_F(LaunchErase, AStrayByteBeforeAReportEndingIn65DoesNotHideTheReportsAfterI
         if (m.text == Unplug)
             quietWhenTold = !(*device)->eraseInProgress() && (*device)->pendingOutput() == 0;
     };
-    EXPECT_EQ(launchUntilTold(30000).toStdString(), Unplug.toStdString());
+    EXPECT_EQ(launchUntilTold().toStdString(), Unplug.toStdString());
     EXPECT_TRUE(quietWhenTold);
     EXPECT_EQ(aheadOfTheDevice, -1) << "the bar showed a page the device had not reported";
     EXPECT_EQ(lastPage, rec::LastPage);

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(waitUntil([] { return DownloadPage > 2; }));
         ASSERT_TRUE(window->downloading());
         whileRunning();
-        ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > shown + 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return ui.messages.size() > shown + 1; }));
         EXPECT_EQ(ui.last().text, GraphOffer) << qPrintable(ui.texts().join('|'));
     }
 
