@@ -174,8 +174,9 @@ TEST(MSComm, OpensWithNothingFromBeforeWaiting)
         ASSERT_EQ(pty.read(1), QByteArray("a"));
         comm.setPortOpen(false);
         pty.write(late);
-        if (c.takenIn)
+        if (c.takenIn) {
             ASSERT_TRUE(pty.waitUntilUnread(late.size()));
+        }
         QList<QByteArray> events;
         QObject::connect(&comm, &MSComm::OnComm, [&] { events << comm.Input(); });
         comm.setPortOpen(true);
