@@ -229,9 +229,11 @@ TEST_P(ConfigurationSweepLine, TheReadShowsTheDeviceAndAWriteKeepsItsEeprom)
     // fourth sweep to agree with the one just before it.
     const auto sweeps = sweepsRequested(emu.emu());
     ASSERT_EQ(sweeps.size(), 3u);
-    for (int sweep = 1; sweep <= 3; ++sweep)
-        if (sweep != line.faultySweep)
+    for (int sweep = 1; sweep <= 3; ++sweep) {
+        if (sweep != line.faultySweep) {
             EXPECT_EQ(sweeps[std::size_t(sweep - 1)], SweepCells()) << "sweep " << sweep;
+        }
+    }
     expectShows(c, device);
     writeShown(c, ui);
     EXPECT_EQ(emu->eepromImage(), device);
