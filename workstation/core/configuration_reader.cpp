@@ -5,9 +5,8 @@
 // nothing comes before the next request has gone out, and nothing more comes
 // after the last cell while the line may still hold a reply back: twice the
 // slowest byte the read has seen or the port's last taken reads showed
-// (reply_latency.h). A sweep that is not
-// balanced is ended there, the line let go quiet for as long, and the cells
-// read again from the first. A read is taken only when two of its sweeps are
+// (reply_latency.h). A sweep that is not balanced is ended there, the line
+// let go quiet for as long, and the cells read again from the first. A read is taken only when two of its sweeps are
 // balanced and agree byte for byte (read_agreement.h); the fields show its
 // values only then, and a read that gives up leaves them as they were
 // before it.

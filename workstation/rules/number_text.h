@@ -1,7 +1,7 @@
 // Numbers as the data files, datagrams and text boxes write them, counts as
 // the messages spell them, the one reader of decimal text (lenient: the
-// leading number; strict: the whole text), and the conversions that round halves to even and fail with an
-// overflow error.
+// leading number; strict: the whole text), and the conversions that round
+// halves to even and fail with an overflow error.
 #pragma once
 
 #include <QString>
