@@ -60,6 +60,9 @@ protected:
         case Reader::EepromTool: {
             EEPROM tool(main);
             tool.NumEditAddress->setValue(30);
+            // The dialog settles before Read is chosen, as a user's does: its
+            // first events are not in the way of the answer's.
+            testsupport::pumpFor(50);
             tool.cmdRead_Click();
             if (!waitUntil([&] { return tool.cmdRead->isEnabled(); }))
                 return false;
