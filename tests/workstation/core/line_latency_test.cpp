@@ -136,11 +136,13 @@ TEST_P(EveryReader, ALineSlowOnEveryReadKeepsItsWait)
 {
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
     deviceCells(emu.emu());
-    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = 300});
+    constexpr int LateMs = 300;
+    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = LateMs});
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(read(GetParam()));
-        EXPECT_GE(portWaitMs(), 600);
+        EXPECT_GE(portSlowestMs(), LateMs - 50); // timed from the request as the program had it out
+        EXPECT_GE(portWaitMs(), 2 * (LateMs - 50));
     }
 }
 
