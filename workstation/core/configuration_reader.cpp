@@ -4,7 +4,7 @@
 // from another, so a sweep is balanced only when every reply is one byte,
 // nothing comes before the next request has gone out, and nothing more comes
 // after the last cell while the line may still hold a reply back: twice the
-// slowest byte the read has seen or the port's last taken reads showed
+// slowest byte the read has seen or the port's last reads showed
 // (reply_latency.h). A sweep that is not balanced is ended there, the line
 // let go quiet for as long, and the cells read again from the first. A read is taken only when two of its sweeps are
 // balanced and agree byte for byte (read_agreement.h); the fields show its
@@ -140,6 +140,7 @@ void Configuration::sweepEnded(bool balanced)
 
 void Configuration::finishRead()
 {
+    m_replies->readEnded(); // taken or given up, the port keeps what the read saw
     MSComm1->setRThreshold(0);
     CloseCommPort(*MSComm1, this);
     m_state = State::Idle;
@@ -152,7 +153,6 @@ void Configuration::finishRead()
 
 void Configuration::completeSweep()
 {
-    m_replies->readTaken();
     m_writable = true;
     finishRead();
     BreakOutReadArray();

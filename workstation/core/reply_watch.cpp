@@ -21,11 +21,11 @@ void ReplyWatch::beginRead()
 void ReplyWatch::restart()
 {
     m_expected = 0;
-    m_lastAsked = MSComm::ClockMs();
+    m_lastAsked = MSComm::Clock::now();
     m_taken.clear();
 }
 
-void ReplyWatch::readTaken() { LineLatency(m_control.CommPort()).readTaken(m_latency.seenMs()); }
+void ReplyWatch::readEnded() { LineLatency(m_control.CommPort()).readEnded(m_latency.seenMs()); }
 
 void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
 {
@@ -35,8 +35,8 @@ void ReplyWatch::ask(std::initializer_list<double> bytes, int replyBytes)
 
 void ReplyWatch::asked(int replyBytes)
 {
-    m_lastAsked = MSComm::ClockMs();
-    m_requests.push_back(m_lastAsked);
+    m_lastAsked = MSComm::Clock::now();
+    m_requests.push_back(MSComm::ClockMs());
     m_expected += replyBytes;
 }
 
@@ -56,47 +56,27 @@ QByteArray ReplyWatch::input()
 
 void ReplyWatch::wait(int ms)
 {
-    const qint64 end = MSComm::ClockMs() + ms;
-    for (;;) {
+    const auto end = MSComm::Clock::now() + std::chrono::milliseconds(ms);
+    input();
+    while (m_control.WaitForInputUntil(end))
         input();
-        const qint64 left = end - MSComm::ClockMs();
-        if (left <= 0)
-            return;
-        if (!m_control.WaitForInput(int(left))) {
-            // Nothing came in the time left (or the wait ended early):
-            // the wait keeps its length all the same.
-            Delay(int(qMax<qint64>(0, end - MSComm::ClockMs())));
-            input();
-            return;
-        }
-    }
 }
 
 QByteArray ReplyWatch::takeUntilQuiet()
 {
     const qsizetype before = m_taken.size();
-    const qint64 start = MSComm::ClockMs();
-    input();
     // The wait grows as late bytes come; a line that never falls quiet is
     // left after the wait and the line time of three pages.
-    for (;;) {
-        const qint64 left = start + quietMs() + MSComm::DropLimitMs - MSComm::ClockMs();
-        if (left <= 0 || !m_control.WaitForInput(int(qMin<qint64>(quietMs(), left))))
-            break;
-        input();
-    }
+    m_control.TakeUntilQuiet([this] { return quietMs(); }, [this] { input(); });
     return m_taken.mid(before);
 }
 
 QByteArray ReplyWatch::takeReplies()
 {
     input();
-    while (m_taken.size() < expected()) {
-        const qint64 left = m_lastAsked + ReplyLatency::QuietCeilingMs - MSComm::ClockMs();
-        if (left <= 0 || !m_control.WaitForInput(int(left)))
-            break;
+    const auto latest = m_lastAsked + std::chrono::milliseconds(ReplyLatency::QuietCeilingMs);
+    while (m_taken.size() < expected() && m_control.WaitForInputUntil(latest))
         input();
-    }
     // Every answer is in (or will not come): one byte more that comes while
     // the line may still hold a reply back shows that one was not an answer.
     takeUntilQuiet();
@@ -120,9 +100,10 @@ std::optional<QByteArray> ReplyWatch::readProven(const std::function<void(ReplyW
         CommBuffer = takeReplies();
         switch (agreement.counted(CommBuffer, asked)) {
         case ReadVerdict::Take:
-            readTaken();
+            readEnded();
             return CommBuffer;
         case ReadVerdict::GiveUp:
+            readEnded(); // what it saw counts all the same: a late byte slows the next reads
             return std::nullopt;
         case ReadVerdict::ReadAgain:
             if (CommBuffer.size() != asked)

@@ -2,7 +2,7 @@
 // line (reply_latency.h): each byte is timed, as it reached the port, from
 // the latest request that had gone out before it, and the replies are over
 // only once the line has stayed quiet for twice the slowest byte this read
-// has seen or the port's last taken reads showed. An answer still missing is
+// has seen or the port's last reads showed. An answer still missing is
 // waited for as long as a line may hold one back. The waits block as Delay
 // does: no event runs.
 //
@@ -15,6 +15,8 @@
 
 #include "workstation/rules/reply_latency.h"
 
+#include "workstation/platform/mscomm.h"
+
 #include <QByteArray>
 #include <functional>
 #include <initializer_list>
@@ -23,20 +25,18 @@
 
 namespace ws {
 
-class MSComm;
-
 class ReplyWatch {
 public:
     explicit ReplyWatch(MSComm &control);
 
     // Begins a read (one or more runs of the same requests): it starts from
-    // what the port's last taken reads showed and learns from every byte
-    // that comes until it ends. Also begins its first run.
+    // what the port's last reads showed and learns from every byte that
+    // comes until it ends. Also begins its first run.
     void beginRead();
     // Starts a new run of requests within the read.
     void restart();
-    // The read was taken: the port keeps what it showed.
-    void readTaken();
+    // The read is over, taken or given up: the port keeps what it showed.
+    void readEnded();
 
     // Sends a request as SendCommand does; its answer of replyBytes is due
     // once it is out.
@@ -60,7 +60,8 @@ public:
     // Runs sendRun (the requests with their waits, through ask and wait)
     // until two runs that each brought exactly one byte per byte asked for
     // give the same bytes (read_agreement.h); a run that brought another
-    // count is let go quiet before the next. With firstRunSent, the caller
+    // count is let go quiet before the next. The port keeps what the read
+    // saw, whether it was taken or gave up. With firstRunSent, the caller
     // began the read and sent its first run already. Returns the bytes of the
     // run taken, or nothing once the read gives up; CommBuffer holds the last
     // run's bytes either way. Errors of the control propagate.
@@ -80,7 +81,7 @@ private:
     ReadLatency m_latency;
     std::vector<qint64> m_requests; // when each request of the read had gone out, in order
     int m_expected = 0;
-    qint64 m_lastAsked = 0;
+    MSComm::Clock::time_point m_lastAsked;
     QByteArray m_taken;
 };
 

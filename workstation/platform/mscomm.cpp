@@ -3,28 +3,45 @@
 #include "common/com_port.h"
 #include "common/runtime_error.h"
 
-#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QStringList>
 #include <QTimer>
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <poll.h>
 #include <termios.h>
 #endif
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace ws {
+
+namespace {
+
+// Every control there is: the blocking waits watch the open ones.
+std::vector<MSComm *> &Controls()
+{
+    static std::vector<MSComm *> controls;
+    return controls;
+}
+
+} // namespace
 
 MSComm::MSComm(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &MSComm::noteArrivals);
     connect(m_port, &QSerialPort::readyRead, this, &MSComm::scheduleCheck);
     connect(m_port, &QSerialPort::errorOccurred, this, &MSComm::portError);
+    Controls().push_back(this);
 }
 
 MSComm::~MSComm()
 {
+    std::erase(Controls(), this);
     if (m_port->isOpen())
         m_port->close();
 }
@@ -213,11 +230,81 @@ void MSComm::setWakeCount(int bytes)
 void MSComm::pullWaiting()
 {
     setWakeCount(1);
+    takeFromDriver();
+}
+
+qint64 MSComm::takeFromDriver()
+{
     // Qt reads the driver's buffer only from its event loop; a caller that
     // blocked in a wait must still see every byte that arrived meanwhile.
+    const qint64 before = m_port->isOpen() ? m_port->bytesAvailable() : 0;
     while (m_port->isOpen() && !m_lost && m_port->waitForReadyRead(0)) {
     }
+    return (m_port->isOpen() ? m_port->bytesAvailable() : 0) - before;
 }
+
+bool MSComm::watchUntil(Clock::time_point until, MSComm *waiter)
+{
+#ifdef __linux__
+    // The kernel may wake a sleeper late by the thread's timer slack, so
+    // that 12 ms between command bytes would be nearer 12.2: a wait that
+    // ends when it should keeps the line as busy as the device allows.
+    thread_local const bool tightSlack = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
+    (void)tightSlack;
+#endif
+#ifndef Q_OS_WIN
+    // A port the driver shows readable that gives nothing (a line that
+    // failed, whose loss is reported from the event loop) is not watched
+    // again in this wait.
+    std::vector<MSComm *> spent;
+    for (;;) {
+        if (waiter && (waiter->m_lost || !waiter->m_port->isOpen()))
+            return false;
+        if (waiter && waiter->m_port->bytesAvailable() > 0)
+            return true;
+        const auto now = Clock::now();
+        if (now >= until)
+            return false;
+        std::vector<pollfd> lines;
+        std::vector<MSComm *> watched;
+        for (MSComm *c : Controls()) {
+            if (c->PortOpen() && c->m_port->handle() >= 0 && std::ranges::find(spent, c) == spent.end()) {
+                lines.push_back({int(c->m_port->handle()), POLLIN, 0});
+                watched.push_back(c);
+            }
+        }
+        if (lines.empty()) {
+            std::this_thread::sleep_until(until);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+        const timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
+        if (::ppoll(lines.data(), nfds_t(lines.size()), &wait, nullptr) < 0 && errno != EINTR) {
+            std::this_thread::sleep_until(until);
+            continue;
+        }
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].revents && watched[k]->takeFromDriver() <= 0)
+                spent.push_back(watched[k]);
+        }
+    }
+#else
+    for (;;) {
+        if (waiter && (waiter->m_lost || !waiter->m_port->isOpen()))
+            return false;
+        if (waiter) {
+            waiter->takeFromDriver();
+            if (waiter->m_port->bytesAvailable() > 0)
+                return true;
+        }
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(1)));
+    }
+#endif
+}
+
+void MSComm::WatchPortsUntil(Clock::time_point until) { watchUntil(until, nullptr); }
 
 QByteArray MSComm::Input()
 {
@@ -249,28 +336,33 @@ int MSComm::InBufferCount()
     return int(m_port->bytesAvailable());
 }
 
-int MSComm::DropUntilQuiet(int quietMs, int limitMs) { return int(InputUntilQuiet(quietMs, limitMs).size()); }
-
-QByteArray MSComm::InputUntilQuiet(int quietMs, int limitMs)
+void MSComm::TakeUntilQuiet(const std::function<int()> &quietMs, const std::function<void()> &take, int limitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray taken = Input();
-    // A port that fails ends the wait at once (and throws in Input).
-    for (qint64 left = limitMs; left > 0 && WaitForInput(int(qMin<qint64>(quietMs, left)));
-         left = limitMs - clock.elapsed())
-        taken += Input();
-    return taken;
+    const auto start = Clock::now();
+    take();
+    for (;;) {
+        const auto quiet = std::chrono::milliseconds(quietMs());
+        const auto now = Clock::now();
+        const auto until = std::min(now + quiet, start + quiet + std::chrono::milliseconds(limitMs));
+        if (until <= now || !WaitForInputUntil(until))
+            return;
+        take();
+    }
 }
 
-bool MSComm::WaitForInput(int ms)
+int MSComm::DropUntilQuiet(int quietMs, int limitMs)
+{
+    int dropped = 0;
+    TakeUntilQuiet([quietMs] { return quietMs; }, [&] { dropped += int(Input().size()); }, limitMs);
+    return dropped;
+}
+
+bool MSComm::WaitForInputUntil(Clock::time_point until)
 {
     requireOpen();
     pullWaiting();
     requireOpen();
-    if (m_port->bytesAvailable() > 0)
-        return true;
-    const bool came = ms > 0 && m_port->waitForReadyRead(ms);
+    const bool came = watchUntil(until, this);
     requireOpen();
     return came;
 }

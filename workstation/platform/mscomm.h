@@ -14,8 +14,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
     // still busy after that is not answering a request; the caller goes on.
     static constexpr int DropLimitMs = 420;
 
+    // The clock of every wait: a deadline on it is kept to the microsecond,
+    // so that no wait ends before its time.
+    using Clock = std::chrono::steady_clock;
+
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
 
@@ -57,22 +63,33 @@ public:
     void Output(const QByteArray &bytes);           // 8018 when closed
     QByteArray Input();                             // everything waiting (InputLen 0); 8018 when closed
     // When each byte the last Input returned reached the port (ClockMs), as
-    // the program first heard of it: at once while the event loop runs or a
-    // wait of this control watches the port; after a Delay, when it ended.
+    // the program first heard of it: at once while the event loop runs, a
+    // wait of a control blocks or a Delay blocks (each watches every open
+    // port); bytes the driver holds back until a whole reply is in (the
+    // receive threshold) are stamped with the reply's last byte.
     const std::vector<qint64> &InputArrivals() const { return m_lastArrivals; }
     // The monotonic clock of InputArrivals, in milliseconds.
     static qint64 ClockMs();
     int InBufferCount();
-    // Drops what is waiting and whatever follows until the line has been
-    // silent for quietMs (or limitMs have passed); returns the bytes dropped.
-    // Blocks like Delay: no event runs meanwhile.
+    // Takes what is waiting through take() (which reads with Input), then
+    // what follows, until the line has been silent for quietMs(), asked anew
+    // after each take so that the wait may grow as late bytes come, or until
+    // quietMs() + limitMs have passed since the start. Blocks like Delay: no
+    // event runs meanwhile. A port that fails ends it (Input throws).
+    void TakeUntilQuiet(const std::function<int()> &quietMs, const std::function<void()> &take,
+                        int limitMs = DropLimitMs);
+    // Drops what is waiting and whatever follows, as TakeUntilQuiet; returns
+    // the bytes dropped.
     int DropUntilQuiet(int quietMs = LineQuietMs, int limitMs = DropLimitMs);
-    // Takes what is waiting and whatever follows until the line has been
-    // silent for quietMs (or limitMs have passed). Blocks like Delay.
-    QByteArray InputUntilQuiet(int quietMs, int limitMs = DropLimitMs);
-    // Blocks (like Delay: no event runs) until a byte is waiting or ms have
-    // passed; true when a byte is waiting.
-    bool WaitForInput(int ms);
+    // Blocks (like Delay: no event runs) until a byte is waiting or until
+    // has come; true when a byte is waiting, false never before until.
+    bool WaitForInputUntil(Clock::time_point until);
+    bool WaitForInput(int ms) { return WaitForInputUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+
+    // Blocks until `until` without running any event, while every open
+    // control goes on taking what reaches its port from the driver, stamped
+    // as it comes: the wait of Delay.
+    static void WatchPortsUntil(Clock::time_point until);
 
     int RThreshold() const { return m_rthreshold; }
     void setRThreshold(int n);
@@ -93,6 +110,8 @@ signals:
 
 private:
     void pullWaiting();
+    qint64 takeFromDriver();
+    static bool watchUntil(Clock::time_point until, MSComm *waiter);
     void noteArrivals();
     void forgetArrivals();
     void requireOpen() const;

@@ -1,11 +1,8 @@
 #include "workstation/platform/timing.h"
 
-#include <chrono>
-#include <thread>
+#include "workstation/platform/mscomm.h"
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
+#include <chrono>
 
 namespace ws {
 
@@ -13,16 +10,9 @@ void Delay(int32_t ms)
 {
     if (ms <= 0)
         return;
-#ifdef __linux__
-    // The kernel may wake a sleeper late by the thread's timer slack, so
-    // that 12 ms between command bytes would be nearer 12.2: a wait that
-    // ends when it should keeps the line as busy as the device allows.
-    thread_local const bool tightSlack = prctl(PR_SET_TIMERSLACK, 1UL) == 0;
-    (void)tightSlack;
-#endif
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_until(until);
+    // No event runs, but what reaches an open port meanwhile is taken from
+    // the driver and stamped as it comes, not when the program next looks.
+    MSComm::WatchPortsUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 int64_t PerformanceCounter()

@@ -6,7 +6,8 @@
 
 namespace ws {
 
-// Blocks the thread for ms milliseconds without processing any event.
+// Blocks the thread for ms milliseconds without processing any event; the
+// open serial ports go on taking what reaches them, stamped as it comes.
 void Delay(int32_t ms);
 
 // Performance counter (nanoseconds of the steady clock).

@@ -9,7 +9,12 @@ int QuietMsFor(qint64 slowestMs)
     return int(std::clamp<qint64>(2 * slowestMs, ReplyLatency::QuietFloorMs, ReplyLatency::QuietCeilingMs));
 }
 
-void ReplyLatency::readTaken(qint64 slowestMs)
+int AnswerDueMs(qint64 slowestMs)
+{
+    return int(std::max<qint64>(QuietMsFor(slowestMs), std::max<qint64>(slowestMs, 0) + ReplyLatency::QuietFloorMs));
+}
+
+void ReplyLatency::readEnded(qint64 slowestMs)
 {
     m_reads.push_back(std::max<qint64>(slowestMs, 0));
     while (m_reads.size() > std::size_t(ReadsKept))

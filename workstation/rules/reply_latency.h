@@ -11,9 +11,9 @@
 // not yet sent, and a byte that answers an earlier one is later still than
 // that. Within one read every byte counts, asked for or not: one that comes
 // after a run's wait had ended makes the later runs of that read wait for it.
-// A port keeps only what its last taken reads showed, so that one slow answer
-// slows the reads after it for a while, not for good, while a line that is
-// slow on every read stays slow.
+// A port keeps only what its last reads showed, taken or given up, so that
+// one slow answer slows the reads after it for a while, not for good, while a
+// line that is slow on every read stays slow.
 #pragma once
 
 #include <QtGlobal>
@@ -24,18 +24,25 @@ namespace ws {
 // The quiet wait that a slowest reply of ms asks for.
 int QuietMsFor(qint64 slowestMs);
 
-// What a port's taken reads have shown.
+// How long after its request an answer may still come on a line whose
+// slowest reply took slowestMs: the quiet wait that reply asks for, and never
+// less than the floor past the reply itself.
+int AnswerDueMs(qint64 slowestMs);
+
+// What a port's last reads have shown.
 class ReplyLatency {
 public:
     static constexpr int QuietFloorMs = 100;
     static constexpr int QuietCeilingMs = 2000;
-    // How many taken reads a port remembers: after one slow answer, the next
-    // two reads still wait for it, the third is back to the line's pace.
+    // How many reads a port remembers: after one slow answer, the next two
+    // reads still wait for it, the third is back to the line's pace.
     static constexpr int ReadsKept = 2;
 
-    // A read was taken; slowestMs is the slowest byte it saw.
-    void readTaken(qint64 slowestMs);
+    // A read ended, taken or given up; slowestMs is the slowest byte it saw.
+    void readEnded(qint64 slowestMs);
     qint64 slowestMs() const;
+    // Whether any read has ended on the port: until then its line is unknown.
+    bool known() const { return !m_reads.empty(); }
     // How long the line must stay quiet before every reply is surely in.
     int quietMs() const { return QuietMsFor(slowestMs()); }
 
@@ -53,7 +60,9 @@ public:
     void seen(qint64 ms);
     // The slowest byte this read has seen itself.
     qint64 seenMs() const { return m_seenMs; }
-    int quietMs() const { return QuietMsFor(qMax(m_lineMs, m_seenMs)); }
+    // The slowest of what the port kept and what this read has seen.
+    qint64 slowestMs() const { return qMax(m_lineMs, m_seenMs); }
+    int quietMs() const { return QuietMsFor(slowestMs()); }
 
 private:
     qint64 m_lineMs;

@@ -138,28 +138,28 @@ TEST(ReplyLatency, TheQuietWaitIsTwiceTheSlowestByteWithinItsBounds)
             read.seen(ms);
         EXPECT_EQ(read.quietMs(), c.quietMs) << c.bytes.size();
         ReplyLatency line;
-        line.readTaken(read.seenMs());
+        line.readEnded(read.seenMs());
         EXPECT_EQ(line.quietMs(), c.quietMs) << c.bytes.size();
     }
 }
 
-// A port keeps what its last two taken reads showed: one slow answer slows
+// A port keeps what its last two reads showed: one slow answer slows
 // the next two reads, the third is back to the line's pace; a line slow on
 // every read stays slow; a read starts from the port and learns on.
 TEST(ReplyLatency, APortLetsOneSlowReadGoAndKeepsASlowLine)
 {
     ReplyLatency port;
     EXPECT_EQ(port.quietMs(), 100);
-    port.readTaken(900);
+    port.readEnded(900);
     EXPECT_EQ(port.quietMs(), 1800);
-    port.readTaken(10);
+    port.readEnded(10);
     EXPECT_EQ(port.quietMs(), 1800);
-    port.readTaken(10);
+    port.readEnded(10);
     EXPECT_EQ(port.quietMs(), 100);
 
     ReplyLatency slow;
     for (int read = 0; read < 6; ++read) {
-        slow.readTaken(300);
+        slow.readEnded(300);
         EXPECT_EQ(slow.quietMs(), 600) << read;
     }
 
@@ -173,3 +173,20 @@ TEST(ReplyLatency, APortLetsOneSlowReadGoAndKeepsASlowLine)
 }
 
 } // namespace
+
+// An answer a stopped window left unanswered may still come for as long as the
+// quiet wait of the slowest reply seen, and always a floor's time past that
+// reply: a line that answers at the ceiling is still waited for.
+TEST(ReplyLatency, AnAnswerIsDueForTwiceTheSlowestReplyAndPastIt)
+{
+    const struct { qint64 slowestMs; int dueMs; } cases[] = {
+        {0, ReplyLatency::QuietFloorMs},   // nothing seen
+        {4, 104},                          // a cable
+        {300, 600},                        // a radio link
+        {1500, ReplyLatency::QuietCeilingMs},
+        {1950, 2050},                      // near the ceiling: still past the reply
+        {ReplyLatency::QuietCeilingMs, ReplyLatency::QuietCeilingMs + ReplyLatency::QuietFloorMs},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnswerDueMs(c.slowestMs), c.dueMs) << c.slowestMs;
+}
