@@ -4,10 +4,20 @@
 // event (kind 2) reads every byte waiting, hands the reply on only when its
 // length is exact and nothing follows it, and sends the next request either
 // way (after a wrong reply, once the line has gone quiet). A port lost while
-// sampling is reported under the handler's source name and ends the loop. A run-time error
-// while handling a reply is reported under the handler's source name and
-// ends the event without a new request. Nothing is re-sent after a silence:
-// a lost reply stops the loop until sampling is started again.
+// sampling is reported under the handler's source name and ends the loop. A
+// run-time error while handling a reply is reported under the handler's
+// source name and ends the event without a new request. Nothing is re-sent
+// after a silence: a lost reply stops the loop until sampling is started
+// again.
+//
+// Replies carry no request number, so one that comes after sampling stopped
+// would pass for the next session's first. A stop with the answer to its last
+// request not yet in leaves that answer owed on the port (OwedLiveAnswer) for
+// as long as the slowest reply seen says it may still come (AnswerDueMs: this
+// session's, the port's last live sessions' and its last reads'; on a port
+// that has shown nothing yet, as long as the reads wait at most); the next
+// start on that port sends its first request only once the owed answer has
+// come whole (and is dropped) or its time is over.
 //
 // How a window uses it:
 //
@@ -15,13 +25,15 @@
 //   sampler.onReply = [this](const QByteArray &reply) { ... }; // exact length only; may throw
 //
 //   start:  sampler.Start();  // threshold = reply length, OpenCommPort, first request
-//                             // (throws when the port is closed: the caller's trap reports it)
+//                             // (after an owed answer: see above; throws when the port
+//                             // is closed: the caller's trap reports it)
 //   stop:   sampler.Stop();   // CloseCommPort; no further events
 //
 //   an EEPROM write while sampling runs:
 //   sampler.WriteWhileSampling([&] { SendCommand(*MSComm1, {Cmd::WriteByte, 14, hi}); ... });
 //       // threshold 0 (no receive event interrupts the write), the body, then every byte
-//       // waiting is dropped, the threshold restored and a new request sent. When the body
+//       // waiting is dropped, the threshold restored and a new request sent (once the
+//       // answer to the request out before the write has come, as after a stop). When the body
 //       // (or the drop) throws, the threshold stays 0 and no request goes out: the loop is
 //       // silent until sampling is restarted; the exception reaches the caller's trap.
 //       // A port lost meanwhile ends sampling first (onLineLost), and the caller's report
@@ -29,6 +41,8 @@
 //
 // The sampler neither owns nor deletes the control; it must not outlive it.
 #pragma once
+
+#include "workstation/rules/reply_latency.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,11 +52,13 @@
 #include <functional>
 
 class QAction;
+class QTimer;
 class QWidget;
 
 namespace ws {
 
 class MSComm;
+struct OwedAnswer;
 
 class LiveSampler : public QObject {
     Q_OBJECT
@@ -72,13 +88,28 @@ public:
     void OnComm();
 
 private:
+    // True when the answer to the last request is still to come.
+    bool answerOwed();
+    // Records on the port that the answer to the last request may still come.
+    OwedAnswer &leaveAnswerOwed();
+    // Holds the first request back until an owed answer of bytes has come or
+    // dueMs is over; false when there is nothing to wait for.
+    bool awaitOwed(qint64 dueMs, int bytes);
+    // The owed answer came or will not: sampling begins.
+    void owedAnswerPassed();
+
     MSComm &m_control;
     QPointer<QWidget> m_window;
     uint8_t m_request;
     int m_replyLength;
     QString m_source;
+    QTimer *m_owedWait;
     bool m_inEvent = false;
     bool m_lossReported = false; // a write's report has told of the lost port
+    bool m_awaiting = false;     // a request is out and its reply not yet read
+    qint64 m_askedMs = 0;        // when the last request went out (MSComm::ClockMs)
+    bool m_sawReply = false;     // this session has had a reply
+    ReadLatency m_latency;       // the line's slowest reply: before and in this session
 };
 
 // The usual onLineLost of a window: its Sample command switches sampling off

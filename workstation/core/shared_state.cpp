@@ -45,6 +45,13 @@ std::map<int16_t, ReplyLatency> g_lineLatencies;
 
 ReplyLatency &LineLatency(int16_t port) { return g_lineLatencies[port]; }
 
+std::map<int16_t, ReplyLatency> g_liveLatencies;
+std::map<int16_t, OwedAnswer> g_owedAnswers;
+
+ReplyLatency &LiveLatency(int16_t port) { return g_liveLatencies[port]; }
+
+OwedAnswer &OwedLiveAnswer(int16_t port) { return g_owedAnswers[port]; }
+
 int SwitchRecordingOn()
 {
     SaveToFile = true;
@@ -104,6 +111,8 @@ void ResetSharedState()
     DataFileName.clear();
     PageDataLine.clear();
     g_lineLatencies.clear();
+    g_liveLatencies.clear();
+    g_owedAnswers.clear();
     PerfFrequency = PerfCount = PerfStart = 0;
 }
 

@@ -47,6 +47,20 @@ extern int64_t PerfStart;
 // the first byte that comes; one slow answer is let go after a few reads.
 ReplyLatency &LineLatency(int16_t port);
 
+// How long the live windows' replies on a port took in its last sessions that
+// had a reply (reply_latency.h: a session counts as a read).
+ReplyLatency &LiveLatency(int16_t port);
+
+// An answer still owed on a port: a live window stopped sampling before the
+// answer to its last request had come, and that answer may still reach the
+// port, bytes long, until dueMs (MSComm::ClockMs). It answers nothing asked
+// since: whichever window samples next on the port lets it pass first.
+struct OwedAnswer {
+    qint64 dueMs = 0;
+    int bytes = 0;
+};
+OwedAnswer &OwedLiveAnswer(int16_t port);
+
 // One window's recording: SaveToFile switched on by a window for the file
 // DataFileName names at that moment, and off again only while that recording
 // is still the one running, so that a window never stops a recording another

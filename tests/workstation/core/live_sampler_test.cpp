@@ -256,3 +256,56 @@ TEST_F(LiveSamplerTest, ALostLineEndsSamplingWithOneReport)
     EXPECT_TRUE(ui.last().text.contains(QStringLiteral("COM1 (%1)").arg(port)));
     EXPECT_FALSE(comm->PortOpen());
 }
+
+// Stopped and started again, at any pace, on a line that holds every reply
+// back 300 ms (a radio link): each session's device values are its own, so a
+// reply that a session takes from an earlier one's request shows. Only the
+// user's pace varies here; whatever it is, no session takes such a reply, and
+// the last one samples on as usual.
+TEST_F(LiveSamplerTest, RestartedFasterThanTheLineAnswersTakesNoAnswerOfAnEarlierSession)
+{
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = 300, .onlyCommand = 'a'});
+    int session = 0;
+    std::vector<std::pair<int, QByteArray>> taken;
+    sampler->onReply = [&](const QByteArray &reply) { taken.emplace_back(session, reply); };
+    const int pauses[] = {0, 100, 0, 250, 50, 400, 0, 150, 320, 20};
+    for (int ms : pauses) {
+        ++session;
+        emu->setAccelerometers({std::uint16_t(session), 300, 1024});
+        sampler->Start();
+        pumpFor(ms);
+        sampler->Stop();
+    }
+    ++session;
+    emu->setAccelerometers({std::uint16_t(session), 300, 1024});
+    sampler->Start();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(taken.begin(), taken.end(), [&](const auto &t) { return t.first == session; }) >= 3;
+    }));
+    sampler->Stop();
+    for (const auto &[s, reply] : taken) {
+        const int x = (std::uint8_t(reply.at(0)) << 8) | std::uint8_t(reply.at(1)); // the session the device had
+        EXPECT_EQ(x, s) << "session " << s << " took a reply to a request of session " << x;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// A write while sampling on such a line: the request out before the write
+// has not had its answer when the write ends. The next request waits for it,
+// so the device never has two sample requests open, and each reply answers
+// the request just before it.
+TEST_F(LiveSamplerTest, AWriteOnALateLineLeavesOneRequestOpen)
+{
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = 300, .onlyCommand = 'a'});
+    sampler->Start();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= 2; }));
+    sampler->WriteWhileSampling([&] { SendCommand(*comm, {double(Cmd::WriteByte), 62, 2}); });
+    const std::size_t before = replies.size();
+    ASSERT_TRUE(waitUntil([&] { return replies.size() >= before + 3; }));
+    sampler->Stop();
+    EXPECT_EQ(emu->eeprom(62), 2);
+    EXPECT_EQ(mostOutstanding(emu->traffic(), 6), 1);
+    for (const QByteArray &r : replies)
+        EXPECT_EQ(r, QByteArray::fromHex("00c8012c0400"));
+    EXPECT_TRUE(ui.messages.empty());
+}

@@ -1,9 +1,10 @@
 // A live window started again after a stop. The device answers every
 // request, and the window asks again as soon as a reply is in, so sampling
-// stops with one request unanswered; its reply comes while the port is
+// stops with one request unanswered. Its reply comes while the port is
 // closed and stays on the line (a pseudo-terminal keeps it, as a USB
-// adapter's buffer does). The next session must begin with its own first
-// reply and lose none.
+// adapter's buffer does), or, on a line that holds replies back, only once
+// the port has opened again. Either way the next session must begin with its
+// own first reply and lose none.
 #include "live_window_fixture.h"
 
 #include "udp_peer.h"
@@ -22,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 using namespace ws;
@@ -37,22 +40,26 @@ constexpr int Answered = 5;
 
 enum class Window { Accelerometers, Angles, Calibrate, RemoteSession };
 
-// What the device sends: the reply left over from the first session, the
-// second session's first reply and every reply after it; the last two as a
-// window takes them ("x,y,z" counts, "x,y" degrees).
+// What the device holds: in the first session (the reply left over from it
+// is made of these), for the second session's first reply, and for every
+// reply after it; the last two as a window takes them ("x,y,z" counts, "x,y"
+// degrees).
+enum class Phase { Before, First, Later };
+
 struct DeviceSamples {
     std::uint8_t request;
     std::vector<std::uint8_t> leftOver;
-    std::function<void(kestrava::Emulator &, bool first)> set;
+    std::function<void(kestrava::Emulator &, Phase)> set;
     QString first, later;
 };
 
 const DeviceSamples Accelerometer{
     'a',
     {0, 46, 2, 136, 1, 198}, // 46, 648, 454
-    [](kestrava::Emulator &emu, bool first) {
-        emu.setAccelerometers(first ? kestrava::AccelerometerCounts{477, 116, 496}
-                                    : kestrava::AccelerometerCounts{478, 117, 497});
+    [](kestrava::Emulator &emu, Phase phase) {
+        emu.setAccelerometers(phase == Phase::Before  ? kestrava::AccelerometerCounts{46, 648, 454}
+                              : phase == Phase::First ? kestrava::AccelerometerCounts{477, 116, 496}
+                                                      : kestrava::AccelerometerCounts{478, 117, 497});
     },
     QStringLiteral("477,116,496"),
     QStringLiteral("478,117,497")};
@@ -60,8 +67,10 @@ const DeviceSamples Accelerometer{
 const DeviceSamples Angle{
     'A',
     {0x6A, 0xAA, 0x4F, 0x13}, // 150 and 55.6 degrees
-    [](kestrava::Emulator &emu, bool first) {
-        emu.setAngleWords(first ? kestrava::AngleWords{0x08BF, 0xBF25} : kestrava::AngleWords{0x7FFF, 0x8000});
+    [](kestrava::Emulator &emu, Phase phase) {
+        emu.setAngleWords(phase == Phase::Before  ? kestrava::AngleWords{0x6AAA, 0x4F13}
+                          : phase == Phase::First ? kestrava::AngleWords{0x08BF, 0xBF25}
+                                                  : kestrava::AngleWords{0x7FFF, 0x8000});
     },
     QStringLiteral("12.3,-45.6"),
     QStringLiteral("180,-90")};
@@ -72,6 +81,9 @@ struct Restart {
     const DeviceSamples *samples;
     bool paced; // the emulator at the real line rate
 };
+
+// A failing case prints as its name, not as the bytes of its struct.
+void PrintTo(const Restart &r, std::ostream *os) { *os << r.name; }
 
 const Restart Restarts[] = {
     {"Accelerometers", Window::Accelerometers, &Accelerometer, false},
@@ -209,22 +221,86 @@ TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
 
     w.keep();
     emu->injectFault({.kind = kestrava::FaultKind::Silence, .onlyCommand = s.request, .skip = Answered});
-    s.set(emu.emu(), true);
+    s.set(emu.emu(), Phase::First);
     SentStamps handed(*w.port);
     QObject::connect(w.port, &MSComm::Sent, window, [&] {
         if (w.writesFirst && handed.bytes().size() == w.writesFirst)
             replyLate();
+        // The device has the first request (and so its reply) before the
+        // window reads anything: from here on it answers with the later values.
+        if (handed.bytes().size() == w.writesFirst + 1) {
+            ASSERT_TRUE(emu->waitForCommands(handed.commands().size(), std::chrono::milliseconds(Hang)));
+            ASSERT_EQ(emu->commands().back().command, s.request);
+            s.set(emu.emu(), Phase::Later);
+        }
     });
     emu->clearLog();
     w.sample();
-    // The device has the first request (and so its reply) before the window
-    // reads anything: from here on it answers with the later values.
-    ASSERT_TRUE(emu->waitForCommands(handed.commands().size(), std::chrono::milliseconds(Hang)));
-    ASSERT_EQ(emu->commands().back().command, s.request);
-    s.set(emu.emu(), false);
     ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }, Hang));
 
     // The request left unanswered is sent only after the reply before it was taken.
+    QStringList expected{s.first};
+    for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
+        expected << s.later;
+    EXPECT_EQ(w.took().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    for (const auto &m : ui.messages)
+        EXPECT_FALSE(m.text.contains(QStringLiteral("Number:"))) << qPrintable(m.text);
+}
+
+// The line holds every reply back (a radio or Bluetooth serial link), and the
+// user stops sampling and starts it again at once, while the answer to the
+// window's last request is still on its way: it reaches the port after the
+// port has opened again. The stop and the start come the moment the window
+// has handed that request over.
+TEST_P(LiveWindowRestart, AnAnswerStillOnItsWayIsNoSampleOfTheNextSession)
+{
+    const Restart &c = GetParam();
+    const DeviceSamples &s = *c.samples;
+    if (c.paced)
+        emu->setPacing(kestrava::Emulator::kLineBaud);
+    // Calibrate's start switches the shaker off and waits a second before it
+    // samples: its line holds replies back longer than that.
+    const int lateMs = c.window == Window::Calibrate ? 1500 : 400;
+    // The first session stops with its second request out, one reply taken.
+    constexpr std::size_t StopAt = 2;
+    emu->injectFault({.kind = kestrava::FaultKind::Delay, .times = 100000, .amount = lateMs, .onlyCommand = s.request});
+    emu->injectFault(
+        {.kind = kestrava::FaultKind::Silence, .onlyCommand = s.request, .skip = int(StopAt) + Answered});
+    Live w = open(c.window);
+    s.set(emu.emu(), Phase::Before);
+
+    SentStamps handed(*w.port);
+    bool restarted = false;
+    std::size_t requestsSeen = 0;
+    QObject::connect(w.port, &MSComm::Sent, window, [&] {
+        const auto commands = handed.commands();
+        const auto requests = std::size_t(std::count_if(commands.begin(), commands.end(),
+                                                        [&](const auto &r) { return r.command == s.request; }));
+        if (requests == requestsSeen)
+            return; // another byte (Calibrate's shaker write)
+        requestsSeen = requests;
+        if (requests == StopAt) {
+            QTimer::singleShot(0, window, [&, handedCommands = commands.size()] {
+                // The device has the request, so its answer carries the first
+                // session's values; the second session's are set before it starts.
+                ASSERT_TRUE(emu->waitForCommands(handedCommands, std::chrono::milliseconds(Hang)));
+                w.sample();
+                w.keep();
+                s.set(emu.emu(), Phase::First);
+                w.sample();
+                restarted = true;
+            });
+        } else if (requests == StopAt + 1) {
+            ASSERT_TRUE(emu->waitForCommands(commands.size(), std::chrono::milliseconds(Hang)));
+            s.set(emu.emu(), Phase::Later);
+        }
+    });
+    w.sample();
+    // The second session's replies are in once its last request, the one the
+    // device leaves unanswered, is out.
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 1; }, Hang));
+    ASSERT_TRUE(restarted);
+
     QStringList expected{s.first};
     for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
         expected << s.later;
