@@ -1,11 +1,13 @@
 // How long the reads wait for a line to fall quiet: learnt only from the
 // bytes the line really gave, as they reached the port, and kept by the port
-// only from its last taken reads, so that one slow answer slows the next two
-// reads and no more, a fast line keeps its short wait, and a line slow on
-// every read stays slow. Each read is one of the windows' own: Connect's
-// parameter read, the EEPROM tool's Read, the Configuration window's read.
+// from its last reads, taken or given up, so that one slow answer slows the
+// next two reads and no more, a fast line keeps its short wait, and a line
+// slow on every read stays slow. Each read is one of the windows' own:
+// Connect's parameter read, the EEPROM tool's Read, the Configuration
+// window's read.
 #include "configuration_fixture.h"
 #include "kestrava_fixture.h"
+#include "sent_stamps.h"
 #include "wait.h"
 #include "workstation/core/configuration_window.h"
 #include "workstation/core/connect_form.h"
@@ -15,6 +17,7 @@
 #include "workstation/rules/reply_latency.h"
 #include "workstation_test.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -46,42 +49,65 @@ protected:
     }
 
     // One read of the window's own; true when it was taken (no message but
-    // the window's own "Read completed!").
+    // the window's own "Read completed!"). sent holds its requests as the
+    // program handed them over.
     bool read(Reader reader)
     {
         ui.messages.clear();
+        sent.clear();
         switch (reader) {
         case Reader::Connect: {
             Connect dlg(main);
             dlg.NumEditCommPort->setValue(CommPortNumber);
+            testsupport::SentStamps stamps(*dlg.MSCommTare);
             dlg.cmdOK_Click();
+            sent = stamps.commands();
             return ui.messages.empty();
         }
         case Reader::EepromTool: {
             EEPROM tool(main);
             tool.NumEditAddress->setValue(30);
-            // The dialog settles before Read is chosen, as a user's does: its
-            // first events are not in the way of the answer's.
-            testsupport::pumpFor(50);
+            // The dialog settles before Read is chosen, as a user's does: the
+            // events its making posted are handled, not in the way of the answer's.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            testsupport::SentStamps stamps(*tool.MSComm1);
             tool.cmdRead_Click();
-            if (!waitUntil([&] { return tool.cmdRead->isEnabled(); }))
-                return false;
-            return ui.messages.empty() && tool.txtValue->text() == QStringLiteral("7");
+            const bool ended = waitUntil([&] { return tool.cmdRead->isEnabled(); });
+            sent = stamps.commands();
+            return ended && ui.messages.empty() && tool.txtValue->text() == QStringLiteral("7");
         }
         case Reader::Configuration: {
+            // The window reads once it opens (its first read's stamps miss the
+            // request that opening sent); later reads are its Read.
             Configuration *c = m_configuration ? m_configuration : testsupport::openConfiguration(main);
             if (!c)
                 return false;
+            testsupport::SentStamps stamps(*c->MSComm1);
             if (m_configuration)
                 c->mnuRead_Click();
             m_configuration = c;
-            if (!waitUntil([&] { return !ui.messages.empty(); }))
-                return false;
-            return ui.texts() == QStringList{QStringLiteral("Read completed!")};
+            const bool ended = waitUntil([&] { return !ui.messages.empty(); });
+            sent = stamps.commands();
+            return ended && ui.texts() == QStringList{QStringLiteral("Read completed!")};
         }
         }
         return false;
     }
+
+    // The time from the last request of the read's first run to the first
+    // request of its second, as the program handed them over: the quiet wait
+    // after the first run lies within it.
+    double msBetweenRuns() const
+    {
+        for (std::size_t k = 1; k < sent.size(); ++k) {
+            if (sent[k].bytes() == sent[0].bytes())
+                return double(sent[k].timesUs.front() - sent[k - 1].timesUs.back()) / 1000.0;
+        }
+        return -1;
+    }
+
+    std::vector<kestrava::CommandRecord> sent;
 
     int portWaitMs() { return LineLatency(CommPortNumber).quietMs(); }
     // The slowest byte the port keeps from its last taken reads.
@@ -125,10 +151,19 @@ TEST_P(EveryReader, OneLateAnswerSlowsNoMoreThanTheNextTwoReads)
     // begun its wait a little before that.
     EXPECT_GE(portSlowestMs(), LateMs - 100);
     EXPECT_EQ(portWaitMs(), ReplyLatency::QuietCeilingMs);
-    ASSERT_TRUE(read(GetParam()));
-    EXPECT_GE(portSlowestMs(), LateMs - 100) << "the next read still waits for such an answer";
-    ASSERT_TRUE(read(GetParam()));
+    // The next two reads start from what the port keeps: each waits that
+    // long for the line to fall quiet after its first run.
+    for (int next = 1; next <= 2; ++next) {
+        SCOPED_TRACE(next);
+        const int portWait = portWaitMs();
+        ASSERT_TRUE(read(GetParam()));
+        EXPECT_GE(msBetweenRuns(), portWait);
+        if (next == 1)
+            EXPECT_GE(portSlowestMs(), LateMs - 100) << "the next read still waits for such an answer";
+    }
     EXPECT_LT(portSlowestMs(), 500);
+    ASSERT_TRUE(read(GetParam()));
+    EXPECT_LT(msBetweenRuns(), ReplyLatency::QuietCeilingMs) << "the line's own pace again";
 }
 
 // Every answer 300 ms late: each read learns it again, and the port keeps it.
@@ -156,7 +191,7 @@ TEST_F(LineLatencyTest, AFastLineKeepsItsShortWait)
     KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
     deviceCells(emu.emu());
     ASSERT_TRUE(read(Reader::EepromTool));
-    EXPECT_LT(portSlowestMs(), 100);
+    EXPECT_LT(portSlowestMs(), 50) << "the tool's own look comes 100 ms after its request";
 
     for (int cell : {15, 16})
         emu->injectFault({.kind = FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = cell});
@@ -164,4 +199,30 @@ TEST_F(LineLatencyTest, AFastLineKeepsItsShortWait)
     ASSERT_EQ(emu->armedFaults(), 0u);
     EXPECT_EQ(emu->commands().size(), 2u + 15u); // the tool's two reads, Connect's three
     EXPECT_LT(portSlowestMs(), 250);
+}
+
+
+// The device answers 420 ms late, and the line adds a byte (07) after every
+// request but the first. The first read waits for its first answer (173), so
+// it sees how late they come; its runs then bring two bytes each, and it gives
+// up. It taught the port all the same: the reads after it wait long enough to
+// see the answer beside the 07 each time, and give up too, never showing 7.
+TEST_F(LineLatencyTest, AReadThatGaveUpStillTeachesThePort)
+{
+    KestravaOnPort emu(1, {"", kestrava::Emulator::kLineBaud});
+    emu.emu().setEeprom(2, 173);
+    constexpr int LateMs = 420;
+    emu->injectFault({.kind = FaultKind::Delay, .times = 100000, .amount = LateMs, .onlyCommand = 'r'});
+    emu->injectFault({.kind = FaultKind::Stray, .times = 100000, .onlyCommand = 'r', .skip = 1, .byte = 7});
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        ui.messages.clear();
+        EEPROM tool(main);
+        tool.NumEditAddress->setValue(2);
+        tool.cmdRead_Click();
+        ASSERT_TRUE(waitUntil([&] { return tool.cmdRead->isEnabled(); }));
+        EXPECT_EQ(tool.txtValue->text().toStdString(), "");
+        EXPECT_EQ(ui.texts().join('|').toStdString(), "Read EEPROM error: packet length is <> 1 byte!");
+        EXPECT_GE(portSlowestMs(), LateMs - 100);
+    }
 }

@@ -33,7 +33,7 @@ using testsupport::waitUntil;
 
 namespace {
 
-constexpr int Hang = 120000; // only a hang reaches this deadline
+constexpr auto Hang = std::chrono::milliseconds(testsupport::HangMs); // only a hang reaches it
 // The second session gets this many replies, then its next request goes
 // unanswered: the loop falls silent and what it took is final.
 constexpr int Answered = 5;
@@ -145,7 +145,7 @@ protected:
             RemoteSession::SetSessionPorts(senderPort, receiverPort);
             peer = std::make_unique<testsupport::Peer>("127.0.0.1", receiverPort);
             auto *w = place(new RemoteSession);
-            EXPECT_TRUE(waitUntil([w] { return w->cmdReset->isEnabled(); }, Hang)); // the host is looked up
+            EXPECT_TRUE(waitUntil([w] { return w->cmdReset->isEnabled(); })); // the host is looked up
             return {w->MSComm1, [w] { w->mnuSample->trigger(); }, [w] { w->optSend->click(); },
                     [this] {
                         peer->receive(0); // loopback datagrams are queued as they are sent
@@ -206,7 +206,7 @@ TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
     // The first session stops while its third request waits for a reply.
     emu->injectFault({.kind = kestrava::FaultKind::Silence, .onlyCommand = s.request, .skip = 2});
     w.sample();
-    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }, Hang));
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
     w.sample();
     ASSERT_FALSE(w.port->PortOpen());
     // That reply comes now, with the port closed; for a window that writes
@@ -214,7 +214,7 @@ TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
     // opens the port.
     const auto replyLate = [&] {
         emu->sendUnsolicited(s.leftOver);
-        ASSERT_TRUE(emu->waitForOutputDrained(std::chrono::milliseconds(Hang)));
+        ASSERT_TRUE(emu->waitForOutputDrained(Hang));
     };
     if (!w.writesFirst)
         replyLate();
@@ -229,14 +229,14 @@ TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
         // The device has the first request (and so its reply) before the
         // window reads anything: from here on it answers with the later values.
         if (handed.bytes().size() == w.writesFirst + 1) {
-            ASSERT_TRUE(emu->waitForCommands(handed.commands().size(), std::chrono::milliseconds(Hang)));
+            ASSERT_TRUE(emu->waitForCommands(handed.commands().size(), Hang));
             ASSERT_EQ(emu->commands().back().command, s.request);
             s.set(emu.emu(), Phase::Later);
         }
     });
     emu->clearLog();
     w.sample();
-    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }, Hang));
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
 
     // The request left unanswered is sent only after the reply before it was taken.
     QStringList expected{s.first};
@@ -283,7 +283,7 @@ TEST_P(LiveWindowRestart, AnAnswerStillOnItsWayIsNoSampleOfTheNextSession)
             QTimer::singleShot(0, window, [&, handedCommands = commands.size()] {
                 // The device has the request, so its answer carries the first
                 // session's values; the second session's are set before it starts.
-                ASSERT_TRUE(emu->waitForCommands(handedCommands, std::chrono::milliseconds(Hang)));
+                ASSERT_TRUE(emu->waitForCommands(handedCommands, Hang));
                 w.sample();
                 w.keep();
                 s.set(emu.emu(), Phase::First);
@@ -291,14 +291,14 @@ TEST_P(LiveWindowRestart, AnAnswerStillOnItsWayIsNoSampleOfTheNextSession)
                 restarted = true;
             });
         } else if (requests == StopAt + 1) {
-            ASSERT_TRUE(emu->waitForCommands(commands.size(), std::chrono::milliseconds(Hang)));
+            ASSERT_TRUE(emu->waitForCommands(commands.size(), Hang));
             s.set(emu.emu(), Phase::Later);
         }
     });
     w.sample();
     // The second session's replies are in once its last request, the one the
     // device leaves unanswered, is out.
-    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 1; }, Hang));
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 1; }));
     ASSERT_TRUE(restarted);
 
     QStringList expected{s.first};

@@ -5,6 +5,8 @@
 #include "workstation/platform/mscomm.h"
 
 #include <QElapsedTimer>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ws;
@@ -182,7 +184,62 @@ TEST(MSComm, OpensWithNothingFromBeforeWaiting)
         comm.setPortOpen(true);
         EXPECT_TRUE(comm.Input().isEmpty());
         pty.write(fresh);
-        ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }));
         EXPECT_EQ(events, QList<QByteArray>{fresh});
+    }
+}
+
+// A byte that reaches the port while the program blocks in a Delay (the gaps
+// between a command's bytes) is stamped as it comes, not when the program
+// next looks at the port, so that a fast line never looks slow.
+TEST(MSComm, AByteThatComesDuringADelayIsStampedThen)
+{
+    PtyPair pty;
+    qputenv("COM1", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    const qint64 written = MSComm::ClockMs();
+    pty.write(QByteArray("\x07", 1));
+    ASSERT_TRUE(pty.waitUntilUnread(1)); // at the port before the Delay begins
+    const qint64 delayed = MSComm::ClockMs();
+    Delay(500);
+    const qint64 looked = MSComm::ClockMs();
+    ASSERT_EQ(comm.Input(), QByteArray("\x07", 1));
+    ASSERT_EQ(comm.InputArrivals().size(), 1u);
+    EXPECT_GE(comm.InputArrivals().front(), written);
+    EXPECT_LT(comm.InputArrivals().front(), looked) << "the Delay began at " << delayed - written << " ms";
+}
+
+// Every blocking wait lasts at least its time, to the microsecond, whatever
+// fraction of a millisecond it starts at: the device's pace and the quiet
+// waits that prove a reply over are built on them.
+TEST(MSComm, WaitsNeverEndBeforeTheirTime)
+{
+    PtyPair pty;
+    qputenv("COM1", pty.slavePath().toLocal8Bit());
+    MSComm comm;
+    comm.setCommPort(1);
+    comm.setPortOpen(true);
+    const struct {
+        const char *name;
+        std::function<void(int)> wait;
+    } waits[] = {
+        {"Delay", [](int ms) { Delay(ms); }},
+        {"WaitForInput", [&](int ms) { EXPECT_FALSE(comm.WaitForInput(ms)); }},
+        {"DropUntilQuiet", [&](int ms) { EXPECT_EQ(comm.DropUntilQuiet(ms), 0); }},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const auto &w : waits) {
+        for (int ms : {1, 7, 12, 25}) {
+            for (int n = 0; n < 8; ++n) {
+                const auto start = Clock::now();
+                w.wait(ms);
+                const auto took = Clock::now() - start;
+                EXPECT_GE(took, std::chrono::milliseconds(ms))
+                    << w.name << "(" << ms << ") took "
+                    << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << " us";
+            }
+        }
     }
 }
