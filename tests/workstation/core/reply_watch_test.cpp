@@ -7,8 +7,10 @@
 #include "workstation/core/shared_state.h"
 #include "workstation/platform/mscomm.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ws;
 using testsupport::PtyPair;
@@ -42,15 +44,24 @@ TEST_F(ReplyWatchWaits, AFixedWaitLastsItsTimeWhateverComes)
 {
     ReplyWatch watch(comm);
     for (bool bytesCome : {false, true}) {
-        for (int ms : {13, 100, 250}) {
-            for (int n = 0; n < 5; ++n) {
-                if (bytesCome)
-                    pty.write(QByteArray("\x07\x07", 2));
+        // Bytes come every few milliseconds, at any fraction of one, while
+        // the program waits: each wakes the wait, which must still end at its time.
+        std::atomic<bool> writing{bytesCome};
+        std::thread line([&] {
+            while (writing) {
+                pty.write(QByteArray("\x07", 1));
+                std::this_thread::sleep_for(std::chrono::microseconds(2300));
+            }
+        });
+        for (int ms : {13, 50, 100}) {
+            for (int n = 0; n < 10; ++n) {
                 const auto start = Clock::now();
                 watch.wait(ms);
                 EXPECT_GE(msSince(start), double(ms)) << ms << (bytesCome ? " ms, bytes coming" : " ms");
             }
         }
+        writing = false;
+        line.join();
     }
 }
 
