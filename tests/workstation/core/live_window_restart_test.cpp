@@ -185,6 +185,18 @@ protected:
                 }};
     }
 
+    // The second session took its own first reply, then the later ones, and
+    // nothing was reported.
+    void expectSecondSessionWhole(Live &w, const DeviceSamples &s)
+    {
+        QStringList expected{s.first};
+        for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
+            expected << s.later;
+        EXPECT_EQ(w.took().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        for (const auto &m : ui.messages)
+            EXPECT_FALSE(m.text.contains(QStringLiteral("Number:"))) << qPrintable(m.text);
+    }
+
     QPointer<QWidget> window;
     QStringList shown;
     std::unique_ptr<testsupport::Peer> peer;
@@ -236,15 +248,9 @@ TEST_P(LiveWindowRestart, TheFirstSampleIsTheNewSessionsFirstReply)
     });
     emu->clearLog();
     w.sample();
-    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
-
     // The request left unanswered is sent only after the reply before it was taken.
-    QStringList expected{s.first};
-    for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
-        expected << s.later;
-    EXPECT_EQ(w.took().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
-    for (const auto &m : ui.messages)
-        EXPECT_FALSE(m.text.contains(QStringLiteral("Number:"))) << qPrintable(m.text);
+    ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 0; }));
+    expectSecondSessionWhole(w, s);
 }
 
 // The line holds every reply back (a radio or Bluetooth serial link), and the
@@ -301,10 +307,5 @@ TEST_P(LiveWindowRestart, AnAnswerStillOnItsWayIsNoSampleOfTheNextSession)
     ASSERT_TRUE(waitUntil([&] { return emu->armedFaults() == 1; }));
     ASSERT_TRUE(restarted);
 
-    QStringList expected{s.first};
-    for (int k = 1; k < (w.changesOnly ? 2 : Answered); ++k)
-        expected << s.later;
-    EXPECT_EQ(w.took().join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
-    for (const auto &m : ui.messages)
-        EXPECT_FALSE(m.text.contains(QStringLiteral("Number:"))) << qPrintable(m.text);
+    expectSecondSessionWhole(w, s);
 }
