@@ -305,15 +305,20 @@ TEST_F(AccelerometersWindow, SaveFollowsTheFileDialog)
 TEST_F(AccelerometersWindow, ClosingWhileSamplingAndRecordingClosesThePortAndEndsRecording)
 {
     Accelerometers *w = open();
+    SentStamps handed(*w->MSComm1);
     ui.queueFile(dataFile("closed.qdf"));
     w->mnuSave->trigger();
     sample(w);
     w->mnuReturn->trigger();
     ASSERT_TRUE(waitUntil([&] { return childOfFrame<Accelerometers>() == nullptr; }));
     EXPECT_FALSE(SaveToFile);
-    const std::size_t sent = countOf('a');
+    // Nothing more is asked once the window has closed: counted from when
+    // the device has taken every request the window handed over.
+    const std::size_t sent = handed.commands().size();
+    ASSERT_TRUE(emu->waitForCommands(sent, std::chrono::milliseconds(testsupport::HangMs)));
+    EXPECT_EQ(emu->commandCount(), sent);
     pumpFor(150);
-    EXPECT_EQ(countOf('a'), sent);
+    EXPECT_EQ(emu->commandCount(), sent);
     // The port is free again.
     MSComm other;
     other.setCommPort(1);

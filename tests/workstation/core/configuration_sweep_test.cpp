@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRadioButton>
+#include <algorithm>
 
 using namespace ws;
 using kestrava::FaultKind;
@@ -115,10 +116,19 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
     const kestrava::EepromImage device = fillDistinct(emu.emu());
     // Each reply is the cell's byte followed by extra bytes on the line, in
     // one piece or in two; or a stray byte alone a few ms ahead of the answer.
+    // Where in its sweep a fault shows depends on when the window looks: all
+    // its bytes may be in at the first look (a reply of the wrong length), or
+    // the rest may come during the wait before the next request's last byte,
+    // or after it, with the next answer. A window that took the first byte
+    // alone has sent the next request whole, at times the one after it too,
+    // and the device has met any fault armed on them. So the armed cells have
+    // at least three other cells of the sweep between them: each fault voids
+    // the sweep it falls in before the next armed cell is asked for, one
+    // fault a sweep, in the order of the sweep.
     const struct { int cell, extra, gapMs; bool strayFirst; } faults[] = {
         {2, 1, 15, false},   // two bytes, the second 15 ms late
         {6, 8, 0, false},    // nine bytes back to back
-        {7, 19, 5, false},   // twenty bytes in two pieces
+        {14, 19, 5, false},  // twenty bytes in two pieces
         {22, 1, 6, true},    // a stray byte, the answer 6 ms after it
         {31, 19, 60, false}, // twenty bytes, the rest 60 ms late
         {43, 1, 6, true},
@@ -130,22 +140,43 @@ TEST_F(ConfigurationSweepFaults, LongAndSplitRepliesAtTheLineRateNeverBecomeCell
         if (f.gapMs > 0)
             emu->injectFault({.kind = FaultKind::SplitReply, .onlyCommand = 'r', .onlyAddress = f.cell, .gapMs = f.gapMs});
     }
+    // A void sweep asked for its armed cell, and for no later one.
+    const auto expectVoidAt = [&](const std::vector<int> &sweep, std::size_t fault) {
+        SCOPED_TRACE(testing::Message() << "the sweep of the fault on cell " << faults[fault].cell);
+        EXPECT_NE(std::ranges::find(sweep, faults[fault].cell), sweep.end());
+        for (std::size_t later = fault + 1; later < std::size(faults); ++later)
+            EXPECT_EQ(std::ranges::find(sweep, faults[later].cell), sweep.end()) << "cell " << faults[later].cell;
+    };
     startShell();
     Configuration *c = openConfiguration(main);
-    // Seven faults, each voiding one sweep (or several in one, as the
-    // sweep sees them): a read that gives up after five void sweeps leaves
-    // nothing to write.
-    for (int read = 0; read < 3 && !ui.shown(ReadDone); ++read) {
-        if (read > 0)
-            c->mnuRead->trigger();
-        ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
-        if (!ui.shown(ReadDone)) {
-            EXPECT_EQ(ui.texts().last(), GaveUp);
-            EXPECT_FALSE(c->mnuWrite->isEnabled());
-        }
-    }
-    ASSERT_TRUE(ui.shown(ReadDone));
+
+    // The first read meets the first five faults, one in each of its sweeps,
+    // and gives up after the fifth: the fields keep what they showed, and
+    // there is nothing to write.
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
+    EXPECT_EQ(ui.texts(), QStringList{GaveUp});
+    EXPECT_FALSE(c->mnuWrite->isEnabled());
+    EXPECT_EQ(c->NumEdit(2)->Value(), 0);
+    EXPECT_EQ(emu->armedFaults(), 3u); // those of cells 43 and 109
+    const auto first = sweepsRequested(emu.emu());
+    ASSERT_EQ(first.size(), 5u);
+    for (std::size_t k = 0; k < first.size(); ++k)
+        expectVoidAt(first[k], k);
+
+    // The second read meets the last two: a sweep void at cell 43, a whole
+    // sweep void by the bytes after the last cell, then two whole sweeps
+    // that agree.
+    const std::size_t before = emu->commandCount();
+    ui.messages.clear();
+    c->mnuRead->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !c->reading(); }));
+    EXPECT_EQ(ui.texts(), QStringList{ReadDone});
     EXPECT_EQ(emu->armedFaults(), 0u);
+    const auto second = sweepsRequested(emu.emu(), before);
+    ASSERT_EQ(second.size(), 4u);
+    expectVoidAt(second[0], 5);
+    for (std::size_t k = 1; k < second.size(); ++k)
+        EXPECT_EQ(second[k], SweepCells()) << "sweep " << k + 1;
     expectShows(c, device);
     writeShown(c, ui);
     EXPECT_EQ(emu->eepromImage(), device);

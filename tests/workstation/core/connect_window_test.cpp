@@ -120,12 +120,14 @@ class ConnectBadInput : public testsupport::WorkstationTest {};
 // holds every answer 400 or 600 ms back (a radio or Bluetooth serial link),
 // with a stray byte the moment the first request is in: the stray byte and
 // the answers up to the fourth make five bytes before the last answer has
-// come. An answer lost on the line with another byte in its place, which
-// keeps the count right; an answer lost once. Each of these is read again
-// until two reads agree, and the tares are the device's. A device that never
-// answers one of the cells is told after two reads, not after five. Each
-// line is on a port of its own, so that each read starts knowing nothing of
-// its line.
+// come, and the last one comes within twice the slowest answer the read has
+// seen, so that read counts six. An answer lost on the line with another
+// byte in its place, which keeps the count right; an answer lost once. Each
+// of these spoils the first read only: two more that agree follow it,
+// fifteen requests in all, and the tares are the device's. A device that
+// never answers one of the cells is told after two reads, not after five.
+// Each line is on a port of its own, so that each read starts knowing
+// nothing of its line.
 TEST_F(ConnectBadInput, EachLineGivesTheDevicesTaresOrTheFailure)
 {
     startShell();
@@ -135,10 +137,10 @@ TEST_F(ConnectBadInput, EachLineGivesTheDevicesTaresOrTheFailure)
         int port, lateMs;
         kestrava::Fault fault;
         bool read;    // the tares are the device's; else the failure message
-        int requests; // the requests sent, where the line decides them (0: not checked)
+        int requests; // the requests sent: five a read
     } lines[] = {
-        {"stray byte, answers 400 ms late", 3, 400, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 0},
-        {"stray byte, answers 600 ms late", 4, 600, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 0},
+        {"stray byte, answers 400 ms late", 3, 400, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 15},
+        {"stray byte, answers 600 ms late", 4, 600, {.kind = kestrava::FaultKind::Stray, .onlyCommand = 'r', .onlyAddress = 14}, true, 15},
         {"garbled answer", 5, 0, {.kind = kestrava::FaultKind::Garble, .amount = 0x11, .onlyCommand = 'r', .onlyAddress = 15}, true, 15},
         {"one answer lost", 6, 0, {.kind = kestrava::FaultKind::Silence, .onlyCommand = 'r', .onlyAddress = 16}, true, 15},
         {"one cell never answered", 7, 0, {.kind = kestrava::FaultKind::Silence, .times = 100000, .onlyCommand = 'r', .onlyAddress = 30}, false, 10},
@@ -167,9 +169,7 @@ TEST_F(ConnectBadInput, EachLineGivesTheDevicesTaresOrTheFailure)
         } else {
             EXPECT_EQ(ui.texts(), QStringList{FailureText});
         }
-        if (line.requests > 0) {
-            EXPECT_EQ(emu->commands().size(), std::size_t(line.requests));
-        }
+        EXPECT_EQ(emu->commands().size(), std::size_t(line.requests));
         if (line.fault.times == 1) {
             EXPECT_EQ(emu->armedFaults(), line.lateMs > 0 ? 1u : 0u); // the fault was met; only the delay is left
         }

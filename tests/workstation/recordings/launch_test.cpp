@@ -368,9 +368,9 @@ protected:
 };
 
 // The device goes away during the erase: once the window showed its
-// progress, 1.5 s into a pause of it (on the device's own schedule), or as
-// the start command comes, before any progress: one report that names the
-// port, and the main window back as after a failed launch.
+// progress, in a pause of it once the window has taken every report up to
+// the pause, or as the start command comes, before any progress: one report
+// that names the port, and the main window back as after a failed launch.
 TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
 {
     enum class Drop { OncePageShown, InAPause, AtTheStartCommand };
@@ -378,26 +378,30 @@ TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
         const char *when;
         Drop drop;
         int progressLateMs;
-        int bursts;
         int page; // OncePageShown: the page the window showed; InAPause: the last one before the pause
     } cases[] = {
-        {"during the progress", Drop::OncePageShown, 0, 1, 100},
-        {"in a pause of the progress", Drop::InAPause, 0, 2, 1023}, // the first burst ends with page 1023
-        {"before any progress", Drop::AtTheStartCommand, 3000, 1, -1},
+        {"during the progress", Drop::OncePageShown, 0, 100},
+        {"in a pause of the progress", Drop::InAPause, 0, 1023},
+        {"before any progress", Drop::AtTheStartCommand, 3000, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.when);
-        plugIn(c.progressLateMs, c.bursts);
+        plugIn(c.progressLateMs);
         onTick = nullptr;
         switch (c.drop) {
+        case Drop::InAPause:
+            // The window reads the line four times a second, some ticks late
+            // on a busy machine, and a report it has not read when the line
+            // drops is never shown: the device stays silent after the page
+            // for longer than a passing run waits, and the line drops once
+            // the window has shown it.
+            (*device)->setErasePause(c.page, std::chrono::milliseconds(testsupport::HangMs));
+            [[fallthrough]];
         case Drop::OncePageShown:
             onTick = [&] {
                 if (lastPage >= c.page && !(*device)->isHungUp())
                     (*device)->hangUp();
             };
-            break;
-        case Drop::InAPause: // the pause is 2 s long
-            (*device)->setEraseHangUp(c.page, 1500ms);
             break;
         case Drop::AtTheStartCommand:
             (*device)->injectFault({.kind = kestrava::FaultKind::HangUp, .onlyCommand = 'X'});
@@ -417,9 +421,9 @@ TEST_F(LaunchErase, DeviceLostDuringTheEraseEndsTheLaunchWithOneReport)
             break;
         case Drop::InAPause:
             EXPECT_EQ((*device)->sentCount(), 3u * (c.page + 1)); // every report up to the pause, none after
-            // The window showed the progress, and none beyond the pause.
-            EXPECT_GE(lastPage, 0);
-            EXPECT_LE(lastPage, c.page);
+            // The window showed the last page before the pause, and nothing
+            // after the line dropped.
+            EXPECT_EQ(lastPage, c.page);
             break;
         case Drop::AtTheStartCommand:
             EXPECT_EQ((*device)->sentCount(), 0u);
