@@ -78,12 +78,10 @@ bool LiveSampler::answerOwed()
 
 OwedAnswer &LiveSampler::leaveAnswerOwed()
 {
-    // A line that has shown nothing yet may hold the answer back as long as
-    // any line the reads allow for.
     const int16_t port = m_control.CommPort();
     const bool known = m_sawReply || LiveLatency(port).known() || LineLatency(port).known();
     OwedAnswer &owed = OwedLiveAnswer(port);
-    owed = {m_askedMs + AnswerDueMs(known ? m_latency.slowestMs() : ReplyLatency::QuietCeilingMs), m_replyLength};
+    owed = {m_askedMs + AnswerDueMs(known ? std::optional(m_latency.slowestMs()) : std::nullopt), m_replyLength};
     return owed;
 }
 

@@ -84,7 +84,6 @@ public:
     // Blocks (like Delay: no event runs) until a byte is waiting or until
     // has come; true when a byte is waiting, false never before until.
     bool WaitForInputUntil(Clock::time_point until);
-    bool WaitForInput(int ms) { return WaitForInputUntil(Clock::now() + std::chrono::milliseconds(ms)); }
 
     // Blocks until `until` without running any event, while every open
     // control goes on taking what reaches its port from the driver, stamped

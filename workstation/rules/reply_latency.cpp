@@ -9,9 +9,10 @@ int QuietMsFor(qint64 slowestMs)
     return int(std::clamp<qint64>(2 * slowestMs, ReplyLatency::QuietFloorMs, ReplyLatency::QuietCeilingMs));
 }
 
-int AnswerDueMs(qint64 slowestMs)
+int AnswerDueMs(std::optional<qint64> slowestMs)
 {
-    return int(std::max<qint64>(QuietMsFor(slowestMs), std::max<qint64>(slowestMs, 0) + ReplyLatency::QuietFloorMs));
+    const qint64 slowest = std::max<qint64>(slowestMs.value_or(ReplyLatency::QuietCeilingMs), 0);
+    return int(std::max<qint64>(QuietMsFor(slowest), slowest + ReplyLatency::QuietFloorMs));
 }
 
 void ReplyLatency::readEnded(qint64 slowestMs)

@@ -18,6 +18,7 @@
 
 #include <QtGlobal>
 #include <deque>
+#include <optional>
 
 namespace ws {
 
@@ -26,8 +27,9 @@ int QuietMsFor(qint64 slowestMs);
 
 // How long after its request an answer may still come on a line whose
 // slowest reply took slowestMs: the quiet wait that reply asks for, and never
-// less than the floor past the reply itself.
-int AnswerDueMs(qint64 slowestMs);
+// less than the floor past the reply itself. A line that has shown nothing
+// (nullopt) may hold it back as long as the reads ever wait.
+int AnswerDueMs(std::optional<qint64> slowestMs);
 
 // What a port's last reads have shown.
 class ReplyLatency {

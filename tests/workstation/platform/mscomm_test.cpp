@@ -23,7 +23,7 @@ bool holdsWithoutEvents(MSComm &comm, int count)
     QElapsedTimer clock;
     clock.start();
     while (comm.InBufferCount() < count && clock.elapsed() < testsupport::HangMs) {
-        comm.WaitForInput(100); // returns at once while a byte waits
+        comm.WaitForInputUntil(MSComm::Clock::now() + std::chrono::milliseconds(100)); // at once while a byte waits
         Delay(1);
     }
     return comm.InBufferCount() >= count;
@@ -226,7 +226,8 @@ TEST(MSComm, WaitsNeverEndBeforeTheirTime)
         std::function<void(int)> wait;
     } waits[] = {
         {"Delay", [](int ms) { Delay(ms); }},
-        {"WaitForInput", [&](int ms) { EXPECT_FALSE(comm.WaitForInput(ms)); }},
+        {"WaitForInputUntil",
+         [&](int ms) { EXPECT_FALSE(comm.WaitForInputUntil(MSComm::Clock::now() + std::chrono::milliseconds(ms))); }},
         {"DropUntilQuiet", [&](int ms) { EXPECT_EQ(comm.DropUntilQuiet(ms), 0); }},
     };
     using Clock = std::chrono::steady_clock;

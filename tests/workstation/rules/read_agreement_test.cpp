@@ -179,8 +179,9 @@ TEST(ReplyLatency, APortLetsOneSlowReadGoAndKeepsASlowLine)
 // reply: a line that answers at the ceiling is still waited for.
 TEST(ReplyLatency, AnAnswerIsDueForTwiceTheSlowestReplyAndPastIt)
 {
-    const struct { qint64 slowestMs; int dueMs; } cases[] = {
-        {0, ReplyLatency::QuietFloorMs},   // nothing seen
+    const struct { std::optional<qint64> slowestMs; int dueMs; } cases[] = {
+        {std::nullopt, 2100},              // a line that has shown nothing: as long as the reads wait
+        {0, ReplyLatency::QuietFloorMs},   // nothing slow seen
         {4, 104},                          // a cable
         {300, 600},                        // a radio link
         {1500, ReplyLatency::QuietCeilingMs},
@@ -188,5 +189,5 @@ TEST(ReplyLatency, AnAnswerIsDueForTwiceTheSlowestReplyAndPastIt)
         {ReplyLatency::QuietCeilingMs, ReplyLatency::QuietCeilingMs + ReplyLatency::QuietFloorMs},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AnswerDueMs(c.slowestMs), c.dueMs) << c.slowestMs;
+        EXPECT_EQ(AnswerDueMs(c.slowestMs), c.dueMs) << c.slowestMs.value_or(-1);
 }
